@@ -132,6 +132,20 @@ std::string DataFileReader::ReadRawRecord(int32_t offset) const
     return raw;
 }
 
+RecordHeader DataFileReader::ReadRecordHeader(int32_t offset) const
+{
+    if (offset < 0)
+        throw EReadError(kStreamReadError);
+    char header[kRecordHeaderSize];
+    m_file.readAt(uint64_t(offset), header, 4);
+    RecordHeader result;
+    result.kind = KindFromRecordSignature(std::string_view(header, 4));
+    m_file.readAt(uint64_t(offset) + 4, header + 4, 8);
+    result.blockLength = getLittle32(header + 4);
+    result.payloadLength = getLittle32(header + 8);
+    return result;
+}
+
 RecordData DataFileReader::ReadRecord(int32_t offset) const
 {
     const std::string raw = ReadRawRecord(offset);

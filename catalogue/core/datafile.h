@@ -40,12 +40,20 @@ struct RecordData {
     std::string payload;
 };
 
+struct RecordHeader {
+    TPictureKind kind = TPictureKind::None;
+    uint32_t blockLength = 0;
+    uint32_t payloadLength = 0; // as written; readers do not rely on it
+};
+
 // Reads records from one open data file.
 class DataFileReader {
 public:
     explicit DataFileReader(const std::string &path) : m_file(path) {}
     uint64_t size() const { return m_file.size(); }
     RecordData ReadRecord(int32_t offset) const;
+    // The 12 bytes before the chunks, without decoding anything.
+    RecordHeader ReadRecordHeader(int32_t offset) const;
     // The raw record (header and block) at offset, as far as its length says.
     std::string ReadRawRecord(int32_t offset) const;
 

@@ -1,0 +1,368 @@
+// glyra-tool: the catalogue's files from the command line, through the same
+// code as the program.
+#include "core/catfiles.h"
+#include "core/datafile.h"
+#include "core/fileio.h"
+#include "core/lzrw.h"
+#include "core/picture.h"
+#include "toolbox/ansi.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace glyra;
+
+namespace {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitDamaged = 1,     // check found records that do not decode
+    ExitUsage = 2,
+    ExitMissing = 3,     // folder or file missing, cannot be opened
+    ExitBadList = 4,     // list file with a wrong signature or damaged
+    ExitUnknownName = 5, // no such topic or item
+    ExitFailed = 6,      // any other error
+};
+
+constexpr char kUsage[] =
+    "usage: glyra-tool COMMAND DIR [ARGS]\n"
+    "  list DIR                      topics and items: offset, kind, payload size\n"
+    "  export DIR TOPIC ITEM OUT     write a picture's file (OUT \"-\" for standard output)\n"
+    "  add DIR TOPIC FILE...         add .bmp, .ico, .emf and .wmf files to a topic\n"
+    "                                (the topic is created when there is none of that name)\n"
+    "  compact DIR                   rebuild glyra.dat with the listed records only\n"
+    "  check DIR                     decode every record; exit code 1 when one is damaged\n"
+    "TOPIC and ITEM are names, or #N for the N-th one counted from 1.\n";
+
+struct Failure {
+    ExitCode code;
+    std::string message;
+};
+
+// Names are Windows-1252 bytes in the files and UTF-8 on the command line.
+std::string toUtf8(const std::string &ansi, bool escapeControls)
+{
+    std::string out;
+    for (unsigned char c : ansi) {
+        const char32_t cp = toolbox::cp1252ToUnicode(c);
+        if (escapeControls && (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) || cp == '\\')) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += cp == '\\' ? "\\\\" : buf;
+        } else if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// False when the text holds a character that Windows-1252 lacks.
+bool fromUtf8(const std::string &utf8, std::string &ansi)
+{
+    ansi.clear();
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = utf8[i];
+        char32_t cp;
+        size_t len;
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            len = 4;
+        } else {
+            return false;
+        }
+        if (i + len > utf8.size())
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((utf8[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (utf8[i + k] & 0x3F);
+        }
+        uint8_t byte;
+        if (!toolbox::unicodeToCp1252(cp, byte))
+            return false;
+        ansi += char(byte);
+        i += len;
+    }
+    return true;
+}
+
+std::string baseName(const std::string &path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the catalogue of a folder for reading: nothing is created.
+void loadCatalogue(CatalogueFiles &files)
+{
+    if (!folderExists(files.DataFolder()))
+        throw Failure{ExitMissing, "no such folder: " + files.DataFolder()};
+    if (!fileExists(files.ListFileName()))
+        return;
+    try {
+        if (files.LoadList() == LoadListResult::BadSignature)
+            throw Failure{ExitBadList, files.ListFileName() + ": Bad data file"};
+    } catch (const EReadError &e) {
+        throw Failure{ExitBadList, files.ListFileName() + ": " + e.what()};
+    } catch (const EFOpenError &e) {
+        throw Failure{ExitMissing, e.what()};
+    }
+}
+
+// A "#N" argument, 1-based; 0 when the text is not of that form.
+int hashIndex(const std::string &arg)
+{
+    if (arg.size() < 2 || arg[0] != '#' || arg.size() > 10)
+        return 0;
+    int n = 0;
+    for (size_t i = 1; i < arg.size(); ++i) {
+        if (arg[i] < '0' || arg[i] > '9')
+            return 0;
+        n = n * 10 + (arg[i] - '0');
+    }
+    return n;
+}
+
+int findTopic(const TTopicList &topics, const std::string &arg)
+{
+    std::string name;
+    if (fromUtf8(arg, name))
+        for (int i = 0; i < topics.Count(); ++i)
+            if (topics.Topics(i)->Name == name)
+                return i;
+    const int n = hashIndex(arg);
+    if (n >= 1 && n <= topics.Count())
+        return n - 1;
+    return -1;
+}
+
+int findItem(const TTopic &topic, const std::string &arg)
+{
+    std::string name;
+    if (fromUtf8(arg, name))
+        for (int i = 0; i < topic.Items.Count(); ++i)
+            if (topic.Items.Items(i)->Name == name)
+                return i;
+    const int n = hashIndex(arg);
+    if (n >= 1 && n <= topic.Items.Count())
+        return n - 1;
+    return -1;
+}
+
+int cmdList(const std::string &dir)
+{
+    CatalogueFiles files(dir);
+    loadCatalogue(files);
+    std::unique_ptr<DataFileReader> reader;
+    std::string readerError;
+    try {
+        reader = std::make_unique<DataFileReader>(files.DataFileName());
+    } catch (const std::exception &e) {
+        readerError = e.what();
+    }
+    for (int t = 0; t < files.Topics.Count(); ++t) {
+        const TTopic *topic = files.Topics.Topics(t);
+        std::printf("%s\n", toUtf8(topic->Name, true).c_str());
+        for (int i = 0; i < topic->Items.Count(); ++i) {
+            const TBmp *bmp = topic->Items.Items(i);
+            std::string kind = "none", size = "-";
+            if (bmp->Offset != 0) {
+                try {
+                    if (!reader)
+                        throw EFOpenError(readerError);
+                    const RecordHeader header = reader->ReadRecordHeader(bmp->Offset);
+                    kind = KindName(header.kind);
+                    size = std::to_string(header.payloadLength);
+                } catch (const std::exception &e) {
+                    kind = std::string("damaged (") + e.what() + ")";
+                }
+            }
+            std::printf("\t%s\t%d\t%s\t%s\n", toUtf8(bmp->Name, true).c_str(), bmp->Offset, kind.c_str(), size.c_str());
+        }
+    }
+    return ExitOk;
+}
+
+int cmdExport(const std::string &dir, const std::string &topicArg, const std::string &itemArg, const std::string &out)
+{
+    CatalogueFiles files(dir);
+    loadCatalogue(files);
+    const int t = findTopic(files.Topics, topicArg);
+    if (t < 0)
+        throw Failure{ExitUnknownName, "no topic " + topicArg};
+    const int i = findItem(*files.Topics.Topics(t), itemArg);
+    if (i < 0)
+        throw Failure{ExitUnknownName, "no item " + itemArg + " in topic " + topicArg};
+    const TBmp *bmp = files.Topics.Bmp(t, i);
+    if (bmp->Offset == 0)
+        throw Failure{ExitFailed, "item " + itemArg + " has no picture record"};
+    TGlyraPicture picture;
+    picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
+    if (out == "-") {
+        if (std::fwrite(picture.Data().data(), 1, picture.Data().size(), stdout) != picture.Data().size() ||
+            std::fflush(stdout) != 0)
+            throw Failure{ExitFailed, "cannot write to standard output"};
+    } else {
+        picture.SaveToFile(out);
+    }
+    return ExitOk;
+}
+
+int cmdAdd(const std::string &dir, const std::string &topicArg, const std::vector<std::string> &paths)
+{
+    CatalogueFiles files(dir);
+    loadCatalogue(files);
+    std::string topicName;
+    if (!fromUtf8(topicArg, topicName))
+        throw Failure{ExitUsage, "the topic name has characters that Windows-1252 lacks: " + topicArg};
+    // Every file is read and checked before the catalogue changes.
+    std::vector<TGlyraPicture> pictures(paths.size());
+    std::vector<std::string> names(paths.size());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        try {
+            pictures[k].LoadFromFile(paths[k]);
+        } catch (const std::exception &e) {
+            throw Failure{ExitFailed, paths[k] + ": " + e.what()};
+        }
+        if (!fromUtf8(baseName(paths[k]), names[k]))
+            throw Failure{ExitUsage, paths[k] + ": the name has characters that Windows-1252 lacks"};
+    }
+    int t = -1;
+    for (int i = 0; i < files.Topics.Count() && t < 0; ++i)
+        if (files.Topics.Topics(i)->Name == topicName)
+            t = i;
+    if (t < 0) {
+        t = files.Topics.Add(std::make_unique<TTopic>(topicName));
+        std::printf("created topic %s\n", topicArg.c_str());
+    }
+    if (!fileExists(files.DataFileName()))
+        CreateDataFile(files.DataFileName());
+    // As in the program: records are appended one by one, the list is
+    // written once afterwards, also when an append failed.
+    std::string error;
+    for (size_t k = 0; k < paths.size(); ++k) {
+        try {
+            const int32_t offset = pictures[k].AppendToDataFile(files.DataFileName());
+            files.Topics.Topics(t)->AddBmp(names[k], offset);
+            std::printf("added %s at %d\n", baseName(paths[k]).c_str(), offset);
+        } catch (const std::exception &e) {
+            error = paths[k] + ": " + e.what();
+            break;
+        }
+    }
+    files.SaveList();
+    if (!error.empty())
+        throw Failure{ExitFailed, error};
+    return ExitOk;
+}
+
+int cmdCompact(const std::string &dir)
+{
+    CatalogueFiles files(dir);
+    loadCatalogue(files);
+    if (!fileExists(files.DataFileName()))
+        throw Failure{ExitMissing, "Cannot open file " + files.DataFileName()};
+    const uint64_t before = DataFileReader(files.DataFileName()).size();
+    files.DataChanged = true;
+    files.SaveChanges();
+    const uint64_t after = DataFileReader(files.DataFileName()).size();
+    std::printf("%s: %llu -> %llu bytes\n", kDataFileName, static_cast<unsigned long long>(before),
+                static_cast<unsigned long long>(after));
+    return ExitOk;
+}
+
+int cmdCheck(const std::string &dir)
+{
+    CatalogueFiles files(dir);
+    loadCatalogue(files);
+    std::unique_ptr<DataFileReader> reader;
+    std::string readerError;
+    try {
+        reader = std::make_unique<DataFileReader>(files.DataFileName());
+    } catch (const std::exception &e) {
+        readerError = e.what();
+    }
+    int good = 0, bad = 0;
+    for (int t = 0; t < files.Topics.Count(); ++t)
+        for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i) {
+            const TBmp *bmp = files.Topics.Bmp(t, i);
+            if (bmp->Offset == 0)
+                continue;
+            const std::vector<std::string> problems =
+                reader ? VerifyRecord(*reader, bmp->Offset) : std::vector<std::string>{readerError};
+            if (problems.empty()) {
+                ++good;
+                continue;
+            }
+            ++bad;
+            std::printf("%s/%s (offset %d):", toUtf8(files.Topics.Topics(t)->Name, true).c_str(),
+                        toUtf8(bmp->Name, true).c_str(), bmp->Offset);
+            for (size_t k = 0; k < problems.size(); ++k)
+                std::printf("%s %s", k ? ";" : "", problems[k].c_str());
+            std::printf("\n");
+        }
+    std::printf("%d records sound, %d damaged\n", good, bad);
+    return bad ? ExitDamaged : ExitOk;
+}
+
+int run(const std::vector<std::string> &args)
+{
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kUsage, stdout);
+        return ExitOk;
+    }
+    if (args.size() < 2)
+        throw Failure{ExitUsage, ""};
+    const std::string &cmd = args[0];
+    const std::string &dir = args[1];
+    if (cmd == "list" && args.size() == 2)
+        return cmdList(dir);
+    if (cmd == "export" && args.size() == 5)
+        return cmdExport(dir, args[2], args[3], args[4]);
+    if (cmd == "add" && args.size() >= 4)
+        return cmdAdd(dir, args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+    if (cmd == "compact" && args.size() == 2)
+        return cmdCompact(dir);
+    if (cmd == "check" && args.size() == 2)
+        return cmdCheck(dir);
+    throw Failure{ExitUsage, ""};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const Failure &f) {
+        if (f.code == ExitUsage && f.message.empty())
+            std::fputs(kUsage, stderr);
+        else
+            std::fprintf(stderr, "glyra-tool: %s\n", f.message.c_str());
+        return f.code;
+    } catch (const EFOpenError &e) {
+        std::fprintf(stderr, "glyra-tool: %s\n", e.what());
+        return ExitMissing;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "glyra-tool: %s\n", e.what());
+        return ExitFailed;
+    }
+}

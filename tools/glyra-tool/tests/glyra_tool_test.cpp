@@ -1,0 +1,207 @@
+#include "core/catfiles.h"
+#include "core/datafile.h"
+
+#include "toolbox/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+using namespace glyra;
+using toolbox::testing::readAll;
+using toolbox::testing::TempDir;
+using toolbox::testing::writeAll;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+std::string quote(const std::string &s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the tool; standard error is folded into the output after standard output.
+Result tool(const std::vector<std::string> &args, const std::string &errFile)
+{
+    std::string cmd = quote(GLYRA_TOOL);
+    for (const std::string &a : args) {
+        cmd += ' ';
+        cmd += quote(a);
+    }
+    cmd += " 2>";
+    cmd += quote(errFile);
+    Result r;
+    FILE *p = ::popen(cmd.c_str(), "r");
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0)
+        r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out += readAll(errFile);
+    return r;
+}
+
+std::string picture(const std::string &name)
+{
+    return std::string(GLYRA_PICTURES) + "/" + name;
+}
+
+class GlyraToolTest : public ::testing::Test {
+protected:
+    Result run(const std::vector<std::string> &args) { return tool(args, scratch.file("stderr")); }
+    std::string cat() const { return dir.path() + "/cat"; }
+
+    TempDir dir;
+    TempDir scratch;
+};
+
+} // namespace
+
+TEST_F(GlyraToolTest, WrittenCatalogueReadsBackIdentical)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    Result r = run({"add", cat(), "Bitmaps", picture("pal8.bmp"), picture("rgb24.bmp")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "created topic Bitmaps\nadded pal8.bmp at 4\nadded rgb24.bmp at " +
+                         std::to_string(4 + EncodeRecord(TPictureKind::Bitmap, readAll(picture("pal8.bmp"))).size()) +
+                         "\n");
+    r = run({"add", cat(), "Icônes", picture("doublecmd.ico"), picture("python.ico")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    r = run({"add", cat(), "Bitmaps", picture("TestDrawLine.emf"), picture("TestRoundRect.wmf")});
+    EXPECT_EQ(r.code, 0) << r.out;
+
+    r = run({"list", cat()});
+    EXPECT_EQ(r.code, 0);
+    CatalogueFiles files(cat());
+    ASSERT_EQ(files.LoadList(), LoadListResult::Loaded);
+    EXPECT_EQ(files.Topics.Topics(1)->Name, "Ic\xF4nes") << "names are stored in Windows-1252";
+    std::string expected;
+    for (int t = 0; t < files.Topics.Count(); ++t) {
+        expected += t == 0 ? "Bitmaps\n" : "Icônes\n";
+        for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i) {
+            const TBmp *bmp = files.Topics.Bmp(t, i);
+            const std::string bytes = readAll(picture(bmp->Name));
+            expected += "\t" + bmp->Name + "\t" + std::to_string(bmp->Offset) + "\t" +
+                        KindName(KindFromExtension(bmp->Name)) + "\t" + std::to_string(bytes.size()) + "\n";
+        }
+    }
+    EXPECT_EQ(r.out, expected);
+
+    for (const auto &[topic, item] : std::vector<std::pair<std::string, std::string>>{
+             {"Bitmaps", "pal8.bmp"}, {"#1", "#2"}, {"Icônes", "doublecmd.ico"}, {"#2", "python.ico"},
+             {"Bitmaps", "TestDrawLine.emf"}, {"Bitmaps", "TestRoundRect.wmf"}}) {
+        const std::string out = scratch.file("out");
+        r = run({"export", cat(), topic, item, out});
+        EXPECT_EQ(r.code, 0) << r.out;
+        const std::string name = item == "#2" ? "rgb24.bmp" : item;
+        EXPECT_EQ(readAll(out), readAll(picture(name))) << topic << "/" << item;
+    }
+    r = run({"check", cat()});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "6 records sound, 0 damaged\n");
+}
+
+TEST_F(GlyraToolTest, CheckReportsAFlippedByte)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp"), picture("python.ico"), picture("rgb24.bmp")}).code, 0);
+    CatalogueFiles files(cat());
+    files.LoadList();
+    const int32_t offset = files.Topics.Bmp(0, 1)->Offset;
+    const std::string good = readAll(files.DataFileName());
+
+    // One byte in the middle of python.ico's compressed chunk, and the first
+    // control word of the chunk.
+    const size_t recordSize = size_t(files.Topics.Bmp(0, 2)->Offset - offset);
+    for (size_t at : {size_t(offset) + recordSize / 2, size_t(offset) + 15}) {
+        std::string bytes = good;
+        bytes[at] = char(bytes[at] ^ 0x10);
+        writeAll(files.DataFileName(), bytes);
+        const Result r = run({"check", cat()});
+        EXPECT_EQ(r.code, 1) << at;
+        EXPECT_TRUE(r.out.starts_with("T/python.ico (offset " + std::to_string(offset) + "): ")) << r.out;
+        EXPECT_TRUE(r.out.ends_with("\n2 records sound, 1 damaged\n")) << r.out;
+    }
+}
+
+TEST_F(GlyraToolTest, CompactDropsUnlistedRecords)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp"), picture("rgb24.bmp"), picture("python.ico")}).code, 0);
+    {
+        CatalogueFiles files(cat());
+        files.LoadList();
+        files.Topics.Topics(0)->DeleteBmp(1);
+        files.SaveList();
+    }
+    const Result r = run({"compact", cat()});
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string expectedData = "GYD1" + EncodeRecord(TPictureKind::Bitmap, readAll(picture("pal8.bmp"))) +
+                                     EncodeRecord(TPictureKind::Icon, readAll(picture("python.ico")));
+    CatalogueFiles files(cat());
+    files.LoadList();
+    EXPECT_EQ(readAll(files.DataFileName()), expectedData);
+    EXPECT_TRUE(r.out.ends_with("-> " + std::to_string(expectedData.size()) + " bytes\n")) << r.out;
+    EXPECT_EQ(run({"check", cat()}).code, 0);
+}
+
+TEST_F(GlyraToolTest, ErrorsAndExitCodes)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out;
+    };
+    const std::string missing = dir.path() + "/nowhere";
+    std::vector<Case> cases = {
+        {{"list"}, 2, ""},
+        {{"frobnicate", cat()}, 2, ""},
+        {{"list", missing}, 3, "glyra-tool: no such folder: " + missing + "/\n"},
+        {{"list", cat()}, 0, ""},
+        {{"export", cat(), "Nope", "#1", scratch.file("x")}, 5, "glyra-tool: no topic Nope\n"},
+        {{"add", cat(), "T", picture("bug778204.ico")}, 6,
+         "glyra-tool: " + picture("bug778204.ico") + ": Icon image is not valid\n"},
+        {{"add", cat(), "T", picture("README.md")}, 6,
+         "glyra-tool: " + picture("README.md") + ": Unknown picture file extension (.md)\n"},
+    };
+    for (const Case &c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << r.out;
+        if (c.code != 2) {
+            EXPECT_EQ(r.out, c.out);
+        } else {
+            EXPECT_TRUE(r.out.starts_with("usage: glyra-tool")) << r.out;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(cat() + "/glyra.lst")) << "failed adds change nothing";
+
+    ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp")}).code, 0);
+    Result r = run({"export", cat(), "T", "other.bmp", scratch.file("x")});
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(r.out, "glyra-tool: no item other.bmp in topic T\n");
+
+    writeAll(cat() + "/glyra.lst", "GYL0");
+    for (const char *cmd : {"list", "check", "compact"}) {
+        r = run({cmd, cat()});
+        EXPECT_EQ(r.code, 4) << cmd;
+        EXPECT_EQ(r.out, "glyra-tool: " + cat() + "/glyra.lst: Bad data file\n");
+    }
+    r = run({"add", cat(), "T", picture("pal8.bmp")});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(readAll(cat() + "/glyra.lst"), "GYL0");
+    writeAll(cat() + "/glyra.lst", "GYL1\x01\x06");
+    r = run({"list", cat()});
+    EXPECT_EQ(r.code, 4);
+    EXPECT_EQ(r.out, "glyra-tool: " + cat() + "/glyra.lst: Stream read error\n");
+}

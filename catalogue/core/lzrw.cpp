@@ -152,7 +152,8 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
 
     if (y > n) {
         dst[0] = kLzrwFlagStored;
-        std::memcpy(dst + 1, src, n);
+        if (n > 0) // src may be null for an empty chunk
+            std::memcpy(dst + 1, src, n);
         return n + 1;
     }
     return y;

@@ -45,7 +45,7 @@ public:
 
 // A catalogue of three topics whose item names tell which test picture each
 // record holds; some items are then deleted so that compaction has work.
-class CatalogueTest : public ::testing::Test {
+class CatalogueCompaction : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -182,7 +182,7 @@ TEST(CatalogueFilesBasics, BadAndDamagedListFiles)
         EReadError);
 }
 
-TEST_F(CatalogueTest, CompactionKeepsOnlyTheRemainingRecordsInOrder)
+TEST_F(CatalogueCompaction, CompactionKeepsOnlyTheRemainingRecordsInOrder)
 {
     auto files = openWithDeletions();
     const std::string before = readAll(dir.file("glyra.dat"));
@@ -211,7 +211,7 @@ TEST_F(CatalogueTest, CompactionKeepsOnlyTheRemainingRecordsInOrder)
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
 }
 
-TEST_F(CatalogueTest, DiskIsConsistentBeforeEveryCompactionStep)
+TEST_F(CatalogueCompaction, DiskIsConsistentBeforeEveryCompactionStep)
 {
     auto files = openWithDeletions();
     std::vector<std::string> seen;
@@ -230,7 +230,7 @@ TEST_F(CatalogueTest, DiskIsConsistentBeforeEveryCompactionStep)
                                               "5:0", "6:0", "7:0"}));
 }
 
-TEST_F(CatalogueTest, AFailedStepLeavesBothOldFilesAndTheOffsets)
+TEST_F(CatalogueCompaction, AFailedStepLeavesBothOldFilesAndTheOffsets)
 {
     struct Fault {
         CompactStep step;
@@ -272,7 +272,7 @@ TEST_F(CatalogueTest, AFailedStepLeavesBothOldFilesAndTheOffsets)
     EXPECT_NE(snapshot().data, before.data);
 }
 
-TEST_F(CatalogueTest, ABackupThatStaysIsOnlyAStrayFile)
+TEST_F(CatalogueCompaction, ABackupThatStaysIsOnlyAStrayFile)
 {
     auto files = openWithDeletions();
     files->FaultHook = [](CompactStep step, int) {
@@ -285,7 +285,7 @@ TEST_F(CatalogueTest, ABackupThatStaysIsOnlyAStrayFile)
     EXPECT_EQ(folderEntries(dir.path()).size(), 3u);
 }
 
-TEST_F(CatalogueTest, ADamagedRecordStopsCompactionWithoutLoss)
+TEST_F(CatalogueCompaction, ADamagedRecordStopsCompactionWithoutLoss)
 {
     // Break the signature of the record of python.ico, the fourth item kept.
     auto files = openWithDeletions();
@@ -309,7 +309,7 @@ TEST_F(CatalogueTest, ADamagedRecordStopsCompactionWithoutLoss)
     EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
 }
 
-TEST_F(CatalogueTest, OnlyListChangesWriteOnlyTheList)
+TEST_F(CatalogueCompaction, OnlyListChangesWriteOnlyTheList)
 {
     CatalogueFiles files(dir.path());
     files.Open();

@@ -54,7 +54,7 @@ std::string errorOf(const std::function<void()> &f)
 
 } // namespace
 
-TEST(Records, LayoutAndChunkCount)
+TEST(CatalogueRecords, LayoutAndChunkCount)
 {
     std::mt19937 rng(3);
     for (size_t u : {size_t(0), size_t(1), size_t(32767), size_t(32768), size_t(32769), size_t(65536), size_t(100000)}) {
@@ -79,7 +79,7 @@ TEST(Records, LayoutAndChunkCount)
               "Bad Picture object format! It's impossible!");
 }
 
-TEST(Records, AppendAndLoadThroughTheDataFile)
+TEST(CatalogueRecords, AppendAndLoadThroughTheDataFile)
 {
     TempDir dir;
     const std::string dat = dir.file("glyra.dat");
@@ -112,7 +112,7 @@ TEST(Records, AppendAndLoadThroughTheDataFile)
     EXPECT_EQ(again.Data(), dataFile("doublecmd.ico"));
 }
 
-TEST(Records, ReadErrorsLeaveThePictureUnchanged)
+TEST(CatalogueRecords, ReadErrorsLeaveThePictureUnchanged)
 {
     TempDir dir;
     const std::string dat = dir.file("glyra.dat");
@@ -161,7 +161,7 @@ TEST(Records, ReadErrorsLeaveThePictureUnchanged)
               "Bad Picture object format! It's impossible!");
 }
 
-TEST(Records, PayloadOfTheWrongKindIsRejected)
+TEST(CatalogueRecords, PayloadOfTheWrongKindIsRejected)
 {
     TempDir dir;
     const std::string dat = dir.file("glyra.dat");
@@ -171,7 +171,7 @@ TEST(Records, PayloadOfTheWrongKindIsRejected)
     EXPECT_TRUE(picture.Empty());
 }
 
-TEST(PictureFiles, KindsFromExtensionsAndContent)
+TEST(CataloguePictureFiles, KindsFromExtensionsAndContent)
 {
     const std::string data = TOOLBOX_TEST_DATA;
     TempDir dir;
@@ -195,7 +195,7 @@ TEST(PictureFiles, KindsFromExtensionsAndContent)
     EXPECT_EQ(readAll(dir.file("out.bmp")), dataFile("pal8.bmp"));
 }
 
-TEST(Records, VerifyFindsDamage)
+TEST(CatalogueRecords, VerifyFindsDamage)
 {
     TempDir dir;
     const std::string dat = dir.file("glyra.dat");

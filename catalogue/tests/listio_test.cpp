@@ -46,7 +46,7 @@ std::string readError(const std::string &data)
 
 } // namespace
 
-TEST(ListValues, IntegersTakeTheNarrowestWidth)
+TEST(CatalogueListValues, IntegersTakeTheNarrowestWidth)
 {
     EXPECT_EQ(writeInteger(100), bytes({0x02, 0x64}));
     EXPECT_EQ(writeInteger(1000), bytes({0x03, 0xE8, 0x03}));
@@ -64,7 +64,7 @@ TEST(ListValues, IntegersTakeTheNarrowestWidth)
     }
 }
 
-TEST(ListValues, ReaderAcceptsEveryWidthAndSignExtends)
+TEST(CatalogueListValues, ReaderAcceptsEveryWidthAndSignExtends)
 {
     const std::string data = bytes({0x04, 0x64, 0, 0, 0, 0x03, 0xFE, 0xFF, 0x02, 0xFF, 0x04, 0xFF, 0xFF, 0xFF, 0xFF});
     ListReader reader(data);
@@ -74,7 +74,7 @@ TEST(ListValues, ReaderAcceptsEveryWidthAndSignExtends)
     EXPECT_EQ(reader.ReadInteger(), -1);
 }
 
-TEST(ListValues, StringsShortUpTo255LongBeyond)
+TEST(CatalogueListValues, StringsShortUpTo255LongBeyond)
 {
     std::string out;
     ListWriter writer(out);
@@ -96,7 +96,7 @@ TEST(ListValues, StringsShortUpTo255LongBeyond)
     EXPECT_EQ(reader.ReadString(), "xy");
 }
 
-TEST(ListValues, TopicListLayout)
+TEST(CatalogueListValues, TopicListLayout)
 {
     TTopicList topics;
     EXPECT_EQ(image(topics), bytes({0x01, 0x00}));
@@ -116,7 +116,7 @@ TEST(ListValues, TopicListLayout)
     EXPECT_EQ(reader.position(), expected.size());
 }
 
-TEST(ListValues, DamagedDataRaisesTheReadersErrors)
+TEST(CatalogueListValues, DamagedDataRaisesTheReadersErrors)
 {
     struct Case {
         const char *name;
@@ -138,7 +138,7 @@ TEST(ListValues, DamagedDataRaisesTheReadersErrors)
         EXPECT_EQ(readError(c.data), c.message) << c.name;
 }
 
-TEST(ListValues, TopicsReadBeforeDamageStay)
+TEST(CatalogueListValues, TopicsReadBeforeDamageStay)
 {
     const std::string data =
         bytes({0x01, 0x06, 1, 'A', 0x01, 0x06, 1, 'x', 0x02, 4, 0x00, 0x06, 1, 'B', 0x01, 0x06, 1, 'y', 0x02});

@@ -43,7 +43,7 @@ void expectIndexError(const std::function<void()> &f, const std::string &message
     }
 }
 
-class ObjListTest : public ::testing::Test {
+class CatalogueObjListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
 
 } // namespace
 
-TEST_F(ObjListTest, OwnershipOfDeleteExtractClearAndDestroy)
+TEST_F(CatalogueObjListTest, OwnershipOfDeleteExtractClearAndDestroy)
 {
     {
         TObjList<Tracked> list;
@@ -86,7 +86,7 @@ TEST_F(ObjListTest, OwnershipOfDeleteExtractClearAndDestroy)
     EXPECT_EQ(freed, (std::vector<std::string>{"b", "c", "d", "a", "e"}));
 }
 
-TEST_F(ObjListTest, InsertMoveAndIndexErrors)
+TEST_F(CatalogueObjListTest, InsertMoveAndIndexErrors)
 {
     TObjList<Tracked> list;
     EXPECT_EQ(list.Add(std::make_unique<Tracked>("a")), 0);
@@ -112,7 +112,7 @@ TEST_F(ObjListTest, InsertMoveAndIndexErrors)
     EXPECT_EQ(freed, (std::vector<std::string>{"bad", "bad"}));
 }
 
-TEST(TopicList, CountsAndTypedAccess)
+TEST(CatalogueTopicList, CountsAndTypedAccess)
 {
     TTopicList topics;
     EXPECT_EQ(topics.TotalBmpCount(), 0);

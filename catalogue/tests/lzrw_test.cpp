@@ -154,7 +154,7 @@ Bytes makeInput(std::mt19937 &rng, size_t n, int style)
 
 } // namespace
 
-TEST(Lzrw, KnownEncodings)
+TEST(CatalogueLzrw, KnownEncodings)
 {
     struct Case {
         const char *name;
@@ -176,7 +176,7 @@ TEST(Lzrw, KnownEncodings)
     }
 }
 
-TEST(Lzrw, IncompressibleFullChunkIsStored)
+TEST(CatalogueLzrw, IncompressibleFullChunkIsStored)
 {
     std::mt19937 rng(7);
     const Bytes input = makeInput(rng, kLzrwChunkSize, 0);
@@ -187,7 +187,7 @@ TEST(Lzrw, IncompressibleFullChunkIsStored)
     EXPECT_EQ(decompress(chunk), input);
 }
 
-TEST(Lzrw, NoCopyAtTheLastTwoPositions)
+TEST(CatalogueLzrw, NoCopyAtTheLastTwoPositions)
 {
     // A run, then "abab": the second "ab" repeats the first, but two bytes
     // left cannot hold a copy of three.
@@ -200,12 +200,12 @@ TEST(Lzrw, NoCopyAtTheLastTwoPositions)
     EXPECT_EQ(compress(input), hex("40 90 00 00 00 04 78 61 62 00 20"));
 }
 
-TEST(Lzrw, MatchesReferenceAndRoundTrips)
+TEST(CatalogueLzrw, MatchesReferenceAndRoundTrips)
 {
     const uint32_t seed = std::random_device{}();
     std::mt19937 rng(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::printf("Lzrw.MatchesReferenceAndRoundTrips seed %u\n", seed);
+    std::printf("CatalogueLzrw.MatchesReferenceAndRoundTrips seed %u\n", seed);
     std::vector<size_t> sizes = {0, 1, 2, 3, 4, 15, 16, 17, 18, 19, 20, 21, 4095, 4096, 4097, 32766, 32767, 32768};
     for (int i = 0; i < 120; ++i)
         sizes.push_back(rng() % (kLzrwChunkSize + 1));
@@ -219,7 +219,7 @@ TEST(Lzrw, MatchesReferenceAndRoundTrips)
         }
 }
 
-TEST(Lzrw, EverySmallInputOverTwoSymbolsRoundTrips)
+TEST(CatalogueLzrw, EverySmallInputOverTwoSymbolsRoundTrips)
 {
     // All strings of up to 12 bytes over {a, b}: every boundary case of the
     // match and run limits at the chunk's end.
@@ -234,7 +234,7 @@ TEST(Lzrw, EverySmallInputOverTwoSymbolsRoundTrips)
         }
 }
 
-TEST(Lzrw, DamagedChunksRaiseErrors)
+TEST(CatalogueLzrw, DamagedChunksRaiseErrors)
 {
     Bytes tooManyRuns = hex("40 ff 80");
     for (int i = 0; i < 9; ++i)
@@ -284,7 +284,7 @@ TEST(Lzrw, DamagedChunksRaiseErrors)
     }
 }
 
-TEST(Lzrw, FlagOtherThanStoredReadsAsCompressed)
+TEST(CatalogueLzrw, FlagOtherThanStoredReadsAsCompressed)
 {
     EXPECT_EQ(decompress(hex("00 00 00 61 62")), hex("61 62"));
     EXPECT_EQ(decompress(hex("40")), Bytes{});
@@ -301,10 +301,10 @@ TEST(Lzrw, FlagOtherThanStoredReadsAsCompressed)
     EXPECT_EQ(decompress(full), Bytes(32768, 0x41));
 }
 
-TEST(Lzrw, RandomDamageNeverWritesOutside)
+TEST(CatalogueLzrw, RandomDamageNeverWritesOutside)
 {
     const uint32_t seed = std::random_device{}();
-    std::printf("Lzrw.RandomDamageNeverWritesOutside seed %u\n", seed);
+    std::printf("CatalogueLzrw.RandomDamageNeverWritesOutside seed %u\n", seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     for (int i = 0; i < 3000; ++i) {

@@ -10,7 +10,7 @@ using toolbox::testing::readAll;
 using toolbox::testing::TempDir;
 using toolbox::testing::writeAll;
 
-TEST(Settings, MissingFileReadsNothing)
+TEST(CatalogueSettings, MissingFileReadsNothing)
 {
     TempDir dir;
     GlyraSettings s;
@@ -19,7 +19,7 @@ TEST(Settings, MissingFileReadsNothing)
     EXPECT_EQ(s.WDiv, 1);
 }
 
-TEST(Settings, DefaultsAndValues)
+TEST(CatalogueSettings, DefaultsAndValues)
 {
     TempDir dir;
     writeAll(dir.file("glyra.ini"), "[Lang]\r\nLang=260\r\n[Options]\r\nFitPreviewImage=5\r\nWDiv=0x20\r\n"
@@ -36,7 +36,7 @@ TEST(Settings, DefaultsAndValues)
     EXPECT_EQ(s.HDiv, 95);
 }
 
-TEST(Settings, WritesOnlyTheExitKeysAfterThePlacement)
+TEST(CatalogueSettings, WritesOnlyTheExitKeysAfterThePlacement)
 {
     TempDir dir;
     writeAll(dir.file("glyra.ini"), "[Lang]\r\nLang=1\r\n");

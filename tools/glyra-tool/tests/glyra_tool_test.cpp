@@ -56,7 +56,7 @@ std::string picture(const std::string &name)
     return std::string(GLYRA_PICTURES) + "/" + name;
 }
 
-class GlyraToolTest : public ::testing::Test {
+class CatalogueGlyraToolTest : public ::testing::Test {
 protected:
     Result run(const std::vector<std::string> &args) { return tool(args, scratch.file("stderr")); }
     std::string cat() const { return dir.path() + "/cat"; }
@@ -67,7 +67,7 @@ protected:
 
 } // namespace
 
-TEST_F(GlyraToolTest, WrittenCatalogueReadsBackIdentical)
+TEST_F(CatalogueGlyraToolTest, WrittenCatalogueReadsBackIdentical)
 {
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
     Result r = run({"add", cat(), "Bitmaps", picture("pal8.bmp"), picture("rgb24.bmp")});
@@ -111,7 +111,7 @@ TEST_F(GlyraToolTest, WrittenCatalogueReadsBackIdentical)
     EXPECT_EQ(r.out, "6 records sound, 0 damaged\n");
 }
 
-TEST_F(GlyraToolTest, CheckReportsAFlippedByte)
+TEST_F(CatalogueGlyraToolTest, CheckReportsAFlippedByte)
 {
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
     ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp"), picture("python.ico"), picture("rgb24.bmp")}).code, 0);
@@ -134,7 +134,7 @@ TEST_F(GlyraToolTest, CheckReportsAFlippedByte)
     }
 }
 
-TEST_F(GlyraToolTest, CompactDropsUnlistedRecords)
+TEST_F(CatalogueGlyraToolTest, CompactDropsUnlistedRecords)
 {
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
     ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp"), picture("rgb24.bmp"), picture("python.ico")}).code, 0);
@@ -155,7 +155,7 @@ TEST_F(GlyraToolTest, CompactDropsUnlistedRecords)
     EXPECT_EQ(run({"check", cat()}).code, 0);
 }
 
-TEST_F(GlyraToolTest, ErrorsAndExitCodes)
+TEST_F(CatalogueGlyraToolTest, ErrorsAndExitCodes)
 {
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
     struct Case {

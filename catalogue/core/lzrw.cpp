@@ -29,6 +29,21 @@ inline uint64_t load64(const uint8_t *p)
 
 inline void store64(uint8_t *p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
+// Native byte order: only compared, never interpreted.
+inline uint16_t load16(const uint8_t *p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Little-endian store: the low byte first.
+inline void store16(uint8_t *p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
 // Index of the first differing byte in a little-endian word comparison.
 inline size_t firstDifference(uint64_t x)
 {
@@ -94,7 +109,11 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     if (n > kLzrwChunkSize)
         throw ElzrwCompressor("LZRW: chunk longer than 32768 bytes");
 
-    std::memset(hashTable, 0xFF, sizeof hashTable);
+    int16_t *const table = hashTable;
+    // An empty entry is one that no position can reach: 0x8080 lies more than
+    // 4095 before every position, so the distance test alone rejects it and a
+    // single byte fill resets the table.
+    std::memset(table, 0x80, sizeof hashTable);
     dst[0] = kLzrwFlagCompressed;
     size_t x = 0;  // input position
     size_t y = 3;  // output position
@@ -105,6 +124,9 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // last two positions no copy of 3 bytes fits, so they are plain literals
     // and the bytes past the input are never read.
     const size_t hashEnd = n >= 2 ? n - 2 : 0;
+    // Below this one every load of the fast path (up to x + 25) and the
+    // longest copy stay inside the input, so only the loop's own tests remain.
+    const size_t fastEnd = n >= 32 ? n - 32 : 0;
 
     while (x < n && y <= n) {
         if (items > 15) {
@@ -114,6 +136,45 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             items = 0;
             control = 0;
         }
+        ++items;
+        if (x < fastEnd) {
+            const uint64_t here = load64(src + x);
+            // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
+            if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
+                const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
+                const size_t count = run - kMinRun;
+                dst[y] = 0;
+                dst[y + 1] = static_cast<uint8_t>(count >> 8);
+                dst[y + 2] = static_cast<uint8_t>(count);
+                dst[y + 3] = src[x];
+                y += 4;
+                x += run;
+                control = control << 1 | 1;
+                continue;
+            }
+            const uint32_t key = (uint32_t(here & 0xFF) << 8 ^ uint32_t(here >> 8 & 0xFF) << 4) ^ uint32_t(here >> 16 & 0xFF);
+            int16_t &slot = table[(key * 40543u >> 4) & 0x0FFF];
+            const ptrdiff_t distance = ptrdiff_t(x) - slot;
+            slot = static_cast<int16_t>(x);
+            // One branch for "is there a copy": an unreachable entry compares
+            // the input with itself and is masked out.
+            const bool reachable = distance <= ptrdiff_t(kMaxDistance);
+            const uint8_t *candidate = src + x - (reachable ? size_t(distance) : 0);
+            const uint64_t diff = here ^ load64(candidate);
+            if (reachable & ((diff & 0xFFFFFF) == 0)) {
+                const size_t copy =
+                    diff ? firstDifference(diff) : 8 + matchLength(candidate + 8, src + x + 8, kMaxCopy - 8);
+                putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (copy - kMinCopy)));
+                y += 2;
+                x += copy;
+                control = control << 1 | 1;
+                continue;
+            }
+            dst[y++] = src[x++];
+            control <<= 1;
+            continue;
+        }
+
         const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
         if (run >= kMinRun) {
             const size_t count = run - kMinRun;
@@ -124,29 +185,26 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             y += 4;
             x += run;
             control = control << 1 | 1;
-        } else {
-            size_t copy = 0;
-            size_t distance = 0;
-            if (x < hashEnd) {
-                int16_t &slot = hashTable[hash3(src + x)];
-                const int candidate = slot;
-                if (candidate >= 0 && x - size_t(candidate) <= kMaxDistance) {
-                    copy = matchLength(src + candidate, src + x, std::min(kMaxCopy, n - x));
-                    distance = x - size_t(candidate);
-                }
-                slot = static_cast<int16_t>(x);
-            }
-            if (copy >= kMinCopy) {
-                putWord(dst + y, static_cast<uint32_t>(distance << 4 | (copy - kMinCopy)));
-                y += 2;
-                x += copy;
-                control = control << 1 | 1;
-            } else {
-                dst[y++] = src[x++];
-                control <<= 1;
-            }
+            continue;
         }
-        ++items;
+        size_t copy = 0;
+        ptrdiff_t distance = 0;
+        if (x < hashEnd) {
+            int16_t &slot = table[hash3(src + x)];
+            distance = ptrdiff_t(x) - slot;
+            if (distance <= ptrdiff_t(kMaxDistance))
+                copy = matchLength(src + x - distance, src + x, std::min(kMaxCopy, n - x));
+            slot = static_cast<int16_t>(x);
+        }
+        if (copy >= kMinCopy) {
+            putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (copy - kMinCopy)));
+            y += 2;
+            x += copy;
+            control = control << 1 | 1;
+        } else {
+            dst[y++] = src[x++];
+            control <<= 1;
+        }
     }
     putWord(dst + z, control << (16 - items));
 
@@ -158,6 +216,47 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     }
     return y;
 }
+
+namespace {
+
+struct Bytes16 {
+    uint8_t b[16];
+};
+
+inline Bytes16 loadBlock(const uint8_t *p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+
+inline void storeBlock(uint8_t *p, const Bytes16 &v) { std::memcpy(p, &v, 16); }
+
+// Copies count (3..18) bytes from distance bytes back, as the byte-by-byte
+// rule would. Writes up to 7 bytes past the copy; the buffer's slack holds them.
+inline void copyBack(uint8_t *out, size_t distance, size_t count)
+{
+    const uint8_t *from = out - distance;
+    if (distance >= 18) {
+        // No overlap: both loads come before the stores.
+        const Bytes16 head = loadBlock(from);
+        const Bytes16 tail = loadBlock(from + 2);
+        storeBlock(out, head);
+        if (count > 16)
+            storeBlock(out + 2, tail);
+    } else if (distance >= 8) {
+        // Each word reads only bytes written before it.
+        for (size_t k = 0; k < count; k += 8)
+            store64(out + k, load64(from + k));
+    } else if (distance == 1) {
+        std::memset(out, from[0], count);
+    } else {
+        for (size_t k = 0; k < count; ++k)
+            out[k] = from[k];
+    }
+}
+
+} // namespace
 
 size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
 {
@@ -171,6 +270,10 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
     }
     if (m < 3)
         return 0; // a control word and no items
+
+    // Largest output of a group of 16 items without runs, and largest input.
+    constexpr size_t kGroupOut = 16 * kMaxCopy;
+    constexpr size_t kGroupIn = 16 * 4 + 16; // and a literal stretch loads 16
 
     size_t x = 3;
     size_t y = 0;
@@ -186,6 +289,45 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
             x += 2;
             bits = 16;
         }
+        // A whole group far from both ends (so all 16 items are real and
+        // inside the chunk) needs no bounds checks but those for runs and
+        // for copies reaching back before the start.
+        if (bits == 16 && m - x >= kGroupIn && y + kGroupOut <= kLzrwChunkSize) {
+            while (bits > 0) {
+                if (!(control & 0x8000)) {
+                    const size_t count = control ? std::min(size_t(__builtin_clz(control)) - 16, size_t(bits)) : bits;
+                    storeBlock(dst + y, loadBlock(src + x));
+                    x += count;
+                    y += count;
+                    control = (control << count) & 0xFFFF;
+                    bits -= static_cast<unsigned>(count);
+                    continue;
+                }
+                const size_t distance = size_t(src[x]) << 4 | src[x + 1] >> 4;
+                if (distance != 0) {
+                    const size_t count = (src[x + 1] & 0x0F) + kMinCopy;
+                    if (distance > y)
+                        damaged("copy reaches before the start of the output");
+                    copyBack(dst + y, distance, count);
+                    x += 2;
+                    y += count;
+                    control = (control << 1) & 0xFFFF;
+                    --bits;
+                    continue;
+                }
+                const size_t count = (size_t(src[x + 1]) << 8 | src[x + 2]) + kMinRun;
+                if (y + count > kLzrwChunkSize)
+                    damaged("output beyond 32768 bytes");
+                std::memset(dst + y, src[x + 3], count);
+                x += 4;
+                y += count;
+                control = (control << 1) & 0xFFFF;
+                --bits;
+                if (y + kGroupOut > kLzrwChunkSize)
+                    break; // the rest of the group goes the careful way
+            }
+            continue;
+        }
         if (!(control & 0x8000)) {
             // A stretch of literals: as many as the control word's leading
             // zero bits, but the padding bits of the last word are not items.
@@ -194,7 +336,7 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
             if (y + count > kLzrwChunkSize)
                 damaged("output beyond 32768 bytes");
             if (x + 16 <= m)
-                std::memcpy(dst + y, src + x, 16); // the slack takes the excess
+                storeBlock(dst + y, loadBlock(src + x)); // the slack takes the excess
             else
                 std::memcpy(dst + y, src + x, count);
             x += count;
@@ -221,17 +363,7 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
                 damaged("copy reaches before the start of the output");
             if (y + count > kLzrwChunkSize)
                 damaged("output beyond 32768 bytes");
-            uint8_t *out = dst + y;
-            const uint8_t *from = out - distance;
-            if (distance >= 8) {
-                // Each word reads only bytes written before it; up to 7 bytes
-                // past the copy land in the slack and are overwritten later.
-                for (size_t k = 0; k < count; k += 8)
-                    store64(out + k, load64(from + k));
-            } else {
-                for (size_t k = 0; k < count; ++k)
-                    out[k] = from[k];
-            }
+            copyBack(dst + y, distance, count);
             x += 2;
         }
         y += count;

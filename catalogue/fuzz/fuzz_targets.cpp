@@ -4,6 +4,7 @@
 #include "core/lists.h"
 #include "core/listio.h"
 #include "core/lzrw.h"
+#include "../tests/lzrw_reference.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +41,8 @@ int Lzrw(const uint8_t *data, size_t size)
     if (m < 1 || m > n + 1)
         fault("chunk length out of range");
     chunk.resize(m);
+    if (chunk != testing::referenceCompress(in))
+        fault("encoding differs from the reference");
     if (Decompress(chunk.data(), out.data(), m) != n || !std::equal(in.begin(), in.end(), out.begin()))
         fault("round trip differs");
     return 0;

@@ -137,7 +137,9 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             control = 0;
         }
         ++items;
-        if (x < fastEnd) {
+        // The fast path reads several bytes per load and picks them apart
+        // in little-endian order.
+        if (std::endian::native == std::endian::little && x < fastEnd) {
             const uint64_t here = load64(src + x);
             // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
             if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
@@ -162,6 +164,27 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             const uint8_t *candidate = src + x - (reachable ? size_t(distance) : 0);
             const uint64_t diff = here ^ load64(candidate);
             if (reachable & ((diff & 0xFFFFFF) == 0)) {
+                if (diff == 0 && load64(candidate + 8) == load64(src + x + 8) &&
+                    load16(candidate + 16) == load16(src + x + 16)) {
+                    // A copy of the longest length: half of all copies in
+                    // pictures. The next position is then a constant step,
+                    // which lets the processor start on it before this
+                    // comparison is settled.
+                    putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (kMaxCopy - kMinCopy)));
+                    y += 2;
+                    x += kMaxCopy;
+                    control = control << 1 | 1;
+                    continue;
+                }
+                if (diff & 0xFF000000) {
+                    // The shortest copy, a quarter of them (one pixel of a
+                    // 24-bit bitmap): a constant step as well.
+                    putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4));
+                    y += 2;
+                    x += kMinCopy;
+                    control = control << 1 | 1;
+                    continue;
+                }
                 const size_t copy =
                     diff ? firstDifference(diff) : 8 + matchLength(candidate + 8, src + x + 8, kMaxCopy - 8);
                 putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (copy - kMinCopy)));

@@ -124,9 +124,78 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // last two positions no copy of 3 bytes fits, so they are plain literals
     // and the bytes past the input are never read.
     const size_t hashEnd = n >= 2 ? n - 2 : 0;
-    // Below this one every load of the fast path (up to x + 25) and the
-    // longest copy stay inside the input, so only the loop's own tests remain.
-    const size_t fastEnd = n >= 32 ? n - 32 : 0;
+
+    // The fast loop runs while every load (up to x + 25) and the longest
+    // copy stay inside the input; the careful loop does the last bytes. Both
+    // follow the same steps. The fast one reads several bytes per load and
+    // picks them apart in little-endian order.
+    const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 ? n - 32 : 0;
+    while (x < fastEnd && y <= n) {
+        if (items > 15) {
+            putWord(dst + z, control);
+            z = y;
+            y += 2;
+            items = 0;
+            control = 0;
+        }
+        ++items;
+        const uint64_t here = load64(src + x);
+        // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
+        if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
+            const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
+            const size_t count = run - kMinRun;
+            dst[y] = 0;
+            dst[y + 1] = static_cast<uint8_t>(count >> 8);
+            dst[y + 2] = static_cast<uint8_t>(count);
+            dst[y + 3] = src[x];
+            y += 4;
+            x += run;
+            control = control << 1 | 1;
+            continue;
+        }
+        const uint32_t key = (uint32_t(here & 0xFF) << 8 ^ uint32_t(here >> 8 & 0xFF) << 4) ^ uint32_t(here >> 16 & 0xFF);
+        int16_t &slot = table[(key * 40543u >> 4) & 0x0FFF];
+        const ptrdiff_t distance = ptrdiff_t(x) - slot;
+        slot = static_cast<int16_t>(x);
+        // One branch for "is there a copy": an unreachable entry compares
+        // the input with itself and is masked out.
+        const bool reachable = distance <= ptrdiff_t(kMaxDistance);
+        const uint8_t *candidate = src + x - (reachable ? size_t(distance) : 0);
+        const uint64_t diff = here ^ load64(candidate);
+        if (reachable & ((diff & 0xFFFFFF) == 0)) {
+            if (diff == 0 && load64(candidate + 8) == load64(src + x + 8) &&
+                load16(candidate + 16) == load16(src + x + 16)) {
+                // A copy of the longest length: half of all copies in
+                // pictures. The next position is then a constant step,
+                // which lets the processor start on it before this
+                // comparison is settled.
+                putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (kMaxCopy - kMinCopy)));
+                y += 2;
+                x += kMaxCopy;
+                control = control << 1 | 1;
+                continue;
+            }
+            if (diff & 0xFF000000) {
+                // The shortest copy, a quarter of them (one pixel of a
+                // 24-bit bitmap): a constant step as well.
+                putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4));
+                y += 2;
+                x += kMinCopy;
+                control = control << 1 | 1;
+                continue;
+            }
+            const size_t copy =
+                diff ? firstDifference(diff) : 8 + matchLength(candidate + 8, src + x + 8, kMaxCopy - 8);
+            putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (copy - kMinCopy)));
+            y += 2;
+            x += copy;
+            control = control << 1 | 1;
+            continue;
+        }
+        dst[y++] = static_cast<uint8_t>(here);
+        ++x;
+        control <<= 1;
+    }
 
     while (x < n && y <= n) {
         if (items > 15) {
@@ -137,67 +206,6 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             control = 0;
         }
         ++items;
-        // The fast path reads several bytes per load and picks them apart
-        // in little-endian order.
-        if (std::endian::native == std::endian::little && x < fastEnd) {
-            const uint64_t here = load64(src + x);
-            // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
-            if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
-                const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
-                const size_t count = run - kMinRun;
-                dst[y] = 0;
-                dst[y + 1] = static_cast<uint8_t>(count >> 8);
-                dst[y + 2] = static_cast<uint8_t>(count);
-                dst[y + 3] = src[x];
-                y += 4;
-                x += run;
-                control = control << 1 | 1;
-                continue;
-            }
-            const uint32_t key = (uint32_t(here & 0xFF) << 8 ^ uint32_t(here >> 8 & 0xFF) << 4) ^ uint32_t(here >> 16 & 0xFF);
-            int16_t &slot = table[(key * 40543u >> 4) & 0x0FFF];
-            const ptrdiff_t distance = ptrdiff_t(x) - slot;
-            slot = static_cast<int16_t>(x);
-            // One branch for "is there a copy": an unreachable entry compares
-            // the input with itself and is masked out.
-            const bool reachable = distance <= ptrdiff_t(kMaxDistance);
-            const uint8_t *candidate = src + x - (reachable ? size_t(distance) : 0);
-            const uint64_t diff = here ^ load64(candidate);
-            if (reachable & ((diff & 0xFFFFFF) == 0)) {
-                if (diff == 0 && load64(candidate + 8) == load64(src + x + 8) &&
-                    load16(candidate + 16) == load16(src + x + 16)) {
-                    // A copy of the longest length: half of all copies in
-                    // pictures. The next position is then a constant step,
-                    // which lets the processor start on it before this
-                    // comparison is settled.
-                    putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (kMaxCopy - kMinCopy)));
-                    y += 2;
-                    x += kMaxCopy;
-                    control = control << 1 | 1;
-                    continue;
-                }
-                if (diff & 0xFF000000) {
-                    // The shortest copy, a quarter of them (one pixel of a
-                    // 24-bit bitmap): a constant step as well.
-                    putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4));
-                    y += 2;
-                    x += kMinCopy;
-                    control = control << 1 | 1;
-                    continue;
-                }
-                const size_t copy =
-                    diff ? firstDifference(diff) : 8 + matchLength(candidate + 8, src + x + 8, kMaxCopy - 8);
-                putWord(dst + y, static_cast<uint32_t>(size_t(distance) << 4 | (copy - kMinCopy)));
-                y += 2;
-                x += copy;
-                control = control << 1 | 1;
-                continue;
-            }
-            dst[y++] = src[x++];
-            control <<= 1;
-            continue;
-        }
-
         const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
         if (run >= kMinRun) {
             const size_t count = run - kMinRun;

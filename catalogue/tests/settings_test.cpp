@@ -64,3 +64,15 @@ TEST(CatalogueSettings, WritesOnlyTheExitKeysAfterThePlacement)
     FormPlacementValues none;
     EXPECT_FALSE(ReadPlacement(ini, kViewPlacementSection, none));
 }
+
+TEST(CatalogueSettings, UnwritableFileRaisesTheProfileError)
+{
+    TempDir dir;
+    const std::string path = dir.file("missing-folder/glyra.ini");
+    try {
+        WriteSettings(path, GlyraSettings());
+        ADD_FAILURE() << "no error";
+    } catch (const toolbox::IniFileError &e) {
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+    }
+}

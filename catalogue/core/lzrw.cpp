@@ -325,14 +325,18 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
         // for copies reaching back before the start.
         if (bits == 16 && m - x >= kGroupIn && y + kGroupOut <= kLzrwChunkSize) {
             while (bits > 0) {
-                if (!(control & 0x8000)) {
-                    const size_t count = control ? std::min(size_t(__builtin_clz(control)) - 16, size_t(bits)) : bits;
+                // Each step is the literals before the next copy or run (maybe
+                // none: the block move then copies nothing that counts), and
+                // that item. Literal or not is no branch this way.
+                {
+                    const size_t count = std::min(size_t(std::countl_zero(uint16_t(control))), size_t(bits));
                     storeBlock(dst + y, loadBlock(src + x));
                     x += count;
                     y += count;
                     control = (control << count) & 0xFFFF;
                     bits -= static_cast<unsigned>(count);
-                    continue;
+                    if (bits == 0)
+                        break;
                 }
                 const size_t distance = size_t(src[x]) << 4 | src[x + 1] >> 4;
                 if (distance != 0) {

@@ -37,13 +37,6 @@ inline uint16_t load16(const uint8_t *p)
     return v;
 }
 
-// Little-endian store: the low byte first.
-inline void store16(uint8_t *p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // Index of the first differing byte in a little-endian word comparison.
 inline size_t firstDifference(uint64_t x)
 {

@@ -262,12 +262,10 @@ inline void copyBack(uint8_t *out, size_t distance, size_t count)
 {
     const uint8_t *from = out - distance;
     if (distance >= 18) {
-        // No overlap: both loads come before the stores.
-        const Bytes16 head = loadBlock(from);
-        const Bytes16 tail = loadBlock(from + 2);
-        storeBlock(out, head);
+        // No overlap: everything read was written before.
+        storeBlock(out, loadBlock(from));
         if (count > 16)
-            storeBlock(out + 2, tail);
+            std::memcpy(out + 16, from + 16, 2);
     } else if (distance >= 8) {
         // Each word reads only bytes written before it.
         for (size_t k = 0; k < count; k += 8)

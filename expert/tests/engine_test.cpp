@@ -64,7 +64,7 @@ public:
     mutable uint32_t Tick = 4294967000u; // wraps during the search
 };
 
-class Engine : public ::testing::Test {
+class TrovixEngine : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -112,7 +112,7 @@ protected:
 
 } // namespace
 
-TEST_F(Engine, ResultsAndStatusDeliveredAtTheEnd)
+TEST_F(TrovixEngine, ResultsAndStatusDeliveredAtTheEnd)
 {
     Run(Request("key", soLineNumbers | soExpandList));
     EXPECT_EQ(View.Tree, (std::vector<std::string>{Upper("a.pas"), "  2 2 var key: Integer;", Upper("c.pas"),
@@ -126,7 +126,7 @@ TEST_F(Engine, ResultsAndStatusDeliveredAtTheEnd)
     EXPECT_TRUE(View.Errors.empty());
 }
 
-TEST_F(Engine, StatusTexts)
+TEST_F(TrovixEngine, StatusTexts)
 {
     struct Case {
         const char *text;
@@ -148,7 +148,7 @@ TEST_F(Engine, StatusTexts)
     }
 }
 
-TEST_F(Engine, AutoUpdateDeliversEachFileAsItIsDone)
+TEST_F(TrovixEngine, AutoUpdateDeliversEachFileAsItIsDone)
 {
     Run(Request("key", soAutoUpdate));
     EXPECT_EQ(View.Statuses, (std::vector<std::string>{"1 match in 1 file for \"key\"",
@@ -158,7 +158,7 @@ TEST_F(Engine, AutoUpdateDeliversEachFileAsItIsDone)
     EXPECT_EQ(View.Expanded, 0);
 }
 
-TEST_F(Engine, Errors)
+TEST_F(TrovixEngine, Errors)
 {
     struct Case {
         TSearchInfo info;
@@ -185,7 +185,7 @@ TEST_F(Engine, Errors)
     EXPECT_EQ(View.Errors, std::vector<std::string>{"No files found"});
 }
 
-TEST_F(Engine, UnreadableFileEndsTheSearch)
+TEST_F(TrovixEngine, UnreadableFileEndsTheSearch)
 {
     toolbox::ide::TMemoryToolServices ide;
     ide.AddProjectUnit(Root + "/a.pas", "a");
@@ -200,14 +200,14 @@ TEST_F(Engine, UnreadableFileEndsTheSearch)
     EXPECT_EQ(View.Tree, (std::vector<std::string>{Upper("a.pas"), "  2 var key: Integer;"})); // c.pas not searched
 }
 
-TEST_F(Engine, ReadOnlyFileIsSearched)
+TEST_F(TrovixEngine, ReadOnlyFileIsSearched)
 {
     fs::permissions(Root + "/c.pas", fs::perms::owner_read);
     Run(Request("key := key"));
     EXPECT_EQ(View.Tree, (std::vector<std::string>{Upper("c.pas"), "  2 key := key + 1;"}));
 }
 
-TEST_F(Engine, OpenFilesAreSearchedInTheirEditorTextWhenTheCurrentFileHasAView)
+TEST_F(TrovixEngine, OpenFilesAreSearchedInTheirEditorTextWhenTheCurrentFileHasAView)
 {
     toolbox::ide::TMemoryToolServices ide;
     ide.OpenBuffer(Root + "/b.pas", "unit b;\n// key unsaved\nend.\n");
@@ -232,7 +232,7 @@ TEST_F(Engine, OpenFilesAreSearchedInTheirEditorTextWhenTheCurrentFileHasAView)
     EXPECT_EQ(View.Tree, (std::vector<std::string>{Upper("b.pas"), "  2 end."}));
 }
 
-TEST_F(Engine, EditorBufferIsReadInBlocksUpToEachBlocksFirstNul)
+TEST_F(TrovixEngine, EditorBufferIsReadInBlocksUpToEachBlocksFirstNul)
 {
     toolbox::ide::TMemoryToolServices ide;
     std::string text(5000, 'x');
@@ -257,7 +257,7 @@ TEST_F(Engine, EditorBufferIsReadInBlocksUpToEachBlocksFirstNul)
     EXPECT_EQ(View.Tree[2], "  2 " + std::string(4990 - 3101, 'x') + "key" + std::string(7, 'x'));
 }
 
-TEST_F(Engine, StopRequestEndsTheSearchAfterTheCurrentFile)
+TEST_F(TrovixEngine, StopRequestEndsTheSearchAfterTheCurrentFile)
 {
     TSearchEngine engine(Request("key"), View, nullptr, Clock);
     engine.Terminate();
@@ -266,7 +266,7 @@ TEST_F(Engine, StopRequestEndsTheSearchAfterTheCurrentFile)
     EXPECT_TRUE(View.Tree.empty());
 }
 
-TEST_F(Engine, ThreadHandsEverythingToTheOwnersThread)
+TEST_F(TrovixEngine, ThreadHandsEverythingToTheOwnersThread)
 {
     bool done = false;
     auto *thread = new TSearchThread(Request("key", soAutoUpdate), View, nullptr, Clock);
@@ -285,7 +285,7 @@ TEST_F(Engine, ThreadHandsEverythingToTheOwnersThread)
         EXPECT_EQ(t, QThread::currentThread());
 }
 
-TEST_F(Engine, ThreadStopsInsideALargeFile)
+TEST_F(TrovixEngine, ThreadStopsInsideALargeFile)
 {
     // 64 MB of matching lines: a stop must not wait for the file's end.
     std::string big;

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileStuf : public ::testing::Test {
+class TrovixFileStuf : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST(WildMatch, Rules)
+TEST(TrovixWildMatch, Rules)
 {
     struct Case {
         const char *mask, *name;
@@ -60,21 +60,21 @@ TEST(WildMatch, Rules)
         EXPECT_EQ(WildMatch(c.mask, c.name), c.match) << c.mask << " / " << c.name;
 }
 
-TEST_F(FileStuf, DirectoryItemIsWalkedOncePerDefaultExtension)
+TEST_F(TrovixFileStuf, DirectoryItemIsWalkedOncePerDefaultExtension)
 {
     EXPECT_EQ(Specs(Root, "pas;dpr;inc", false),
               (std::vector<std::string>{"UP.PAS", "a.pas", "b.pas", "x1.pas", "xy.pas", "a.dpr", "c.inc"}));
     EXPECT_EQ(Specs(Root + "/", "dpr", false), (std::vector<std::string>{"a.dpr"}));
 }
 
-TEST_F(FileStuf, SubdirectoriesAreWalkedWhereTheyComeInNameOrder)
+TEST_F(TrovixFileStuf, SubdirectoriesAreWalkedWhereTheyComeInNameOrder)
 {
     EXPECT_EQ(Specs(Root + "/*.pas", "", true),
               (std::vector<std::string>{"UP.PAS", "a.pas", "b.pas", "sub/deeper/d.pas", "sub/s.pas", "x1.pas",
                                         "xy.pas", "zz/z.pas"}));
 }
 
-TEST_F(FileStuf, MasksAndItems)
+TEST_F(TrovixFileStuf, MasksAndItems)
 {
     EXPECT_EQ(Specs(Root + "/x*.*", "", false), (std::vector<std::string>{"x1.pas", "xy.pas"})); // not x
     EXPECT_EQ(Specs("b.pas", "pas", false), std::vector<std::string>{}); // no directory part: nothing
@@ -86,7 +86,7 @@ TEST_F(FileStuf, MasksAndItems)
               (std::vector<std::string>{"UP.PAS", "a.pas", "b.pas", "x1.pas", "xy.pas"}));
 }
 
-TEST_F(FileStuf, LinksToDirectoriesAreNotFollowed)
+TEST_F(TrovixFileStuf, LinksToDirectoriesAreNotFollowed)
 {
     fs::create_directory_symlink(Root + "/sub", Root + "/sub/deeper/loop");
     fs::create_symlink(Root + "/b.pas", Root + "/zz/link.pas");

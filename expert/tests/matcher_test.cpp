@@ -77,7 +77,7 @@ constexpr uint8_t CS = soCaseSensitive;
 
 } // namespace
 
-TEST(Matcher, PlainRestartsAtTheMismatchingByte)
+TEST(TrovixMatcher, PlainRestartsAtTheMismatchingByte)
 {
     EXPECT_EQ(Found("aaab", "aab", CS), None); // restarts at the third a, never the second
     EXPECT_EQ(Found("xaab", "aab", CS), Hit("xaab"));
@@ -86,7 +86,7 @@ TEST(Matcher, PlainRestartsAtTheMismatchingByte)
     EXPECT_EQ(Found("abaabab", "abab", CS), Hit("abaabab"));
 }
 
-TEST(Matcher, ExpressionEdgeCases)
+TEST(TrovixMatcher, ExpressionEdgeCases)
 {
     struct Case {
         const char *pattern;
@@ -128,7 +128,7 @@ TEST(Matcher, ExpressionEdgeCases)
         EXPECT_EQ(Found(c.text, c.pattern, X | CS), c.expected) << c.pattern << " in " << c.text;
 }
 
-TEST(Matcher, InvalidExpressions)
+TEST(TrovixMatcher, InvalidExpressions)
 {
     struct Case {
         const char *pattern;
@@ -161,7 +161,7 @@ TEST(Matcher, InvalidExpressions)
     EXPECT_EQ(Found("`", "[_-a]", X | CS), Hit("`"));
 }
 
-TEST(Matcher, CaseFoldingUsesWindows1252)
+TEST(TrovixMatcher, CaseFoldingUsesWindows1252)
 {
     EXPECT_EQ(Found("  Begin  ", "BEGIN"), Hit("  Begin"));
     EXPECT_EQ(Found("Begin", "BEGIN", CS), None);
@@ -171,7 +171,7 @@ TEST(Matcher, CaseFoldingUsesWindows1252)
     EXPECT_EQ(Found("X1", "[a-z]1", X | CS), None);
 }
 
-TEST(Matcher, WholeWords)
+TEST(TrovixMatcher, WholeWords)
 {
     const uint8_t W = soWholeWords;
     EXPECT_EQ(Found("x foo(y)", "foo", W), Hit("x foo(y)"));
@@ -186,7 +186,7 @@ TEST(Matcher, WholeWords)
     EXPECT_EQ(Found("abxb1", "a*?b[0-9]", X | CS | W), None);
 }
 
-TEST(Matcher, LineTextIsCut255BytesAfterTheMatchStart)
+TEST(TrovixMatcher, LineTextIsCut255BytesAfterTheMatchStart)
 {
     std::string line(1000, 'x');
     line.replace(9, 3, "key"); // the match starts at byte 10
@@ -196,7 +196,7 @@ TEST(Matcher, LineTextIsCut255BytesAfterTheMatchStart)
     EXPECT_EQ(found[2], "3:3 key again"); // the line counter survives the cut
 }
 
-TEST(Matcher, LineEntries)
+TEST(TrovixMatcher, LineEntries)
 {
     EXPECT_EQ(Found("1\n2\n3\n4\n  five\t \r\n6", "five", soLineNumbers), Hit("5   five", 5));
     // NULs dropped, trailing blanks cut
@@ -205,7 +205,7 @@ TEST(Matcher, LineEntries)
     EXPECT_EQ(Found("key key\nkey", "key"), (std::vector<std::string>{"0:SRC/UNIT1.PAS", "1:key key", "2:key"}));
 }
 
-TEST(Matcher, FilenamesOnlyAndLineCounts)
+TEST(TrovixMatcher, FilenamesOnlyAndLineCounts)
 {
     const std::string text = "a\nkey\nb\nkey\nc";
     const Outcome plain = Scan(text, "key", soFilenamesOnly, false);
@@ -224,7 +224,7 @@ TEST(Matcher, FilenamesOnlyAndLineCounts)
     EXPECT_EQ(both.Files, 1);
 }
 
-TEST(Matcher, StopRequestRecordsNothingMore)
+TEST(TrovixMatcher, StopRequestRecordsNothingMore)
 {
     TSearchInfo info;
     info.SearchText = "key";
@@ -241,7 +241,7 @@ TEST(Matcher, StopRequestRecordsNothingMore)
 
 // Random texts and patterns over a small alphabet, where the restart rules,
 // overlapping candidates and line ends meet often. Run with a seed to replay.
-TEST(Matcher, SkippingScanAgreesWithTheStateMachine)
+TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
 {
     const unsigned seed = std::random_device{}();
     std::cout << "seed " << seed << std::endl;

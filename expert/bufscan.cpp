@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TROVIX_AVX2 1
+#endif
 
 namespace trovix {
 
@@ -48,7 +52,7 @@ double SetFrequency(const std::array<bool, 256> &set)
 }
 
 // Counts line feeds in [p, e).
-size_t CountLF(const uint8_t *p, const uint8_t *e)
+size_t CountLFSse2(const uint8_t *p, const uint8_t *e)
 {
     size_t count = 0;
 #if defined(__SSE2__)
@@ -78,7 +82,7 @@ size_t CountLF(const uint8_t *p, const uint8_t *e)
 }
 
 // First byte in [p, e) that is one of set[0..n), n from 2 to 4.
-const uint8_t *FindAny(const uint8_t *p, const uint8_t *e, const uint8_t *set, size_t n)
+const uint8_t *FindAnySse2(const uint8_t *p, const uint8_t *e, const uint8_t *set, size_t n)
 {
 #if defined(__SSE2__)
     const __m128i s0 = _mm_set1_epi8(static_cast<char>(set[0]));
@@ -104,6 +108,76 @@ const uint8_t *FindAny(const uint8_t *p, const uint8_t *e, const uint8_t *set, s
             if (*p == set[i])
                 return p;
     return nullptr;
+}
+
+#if TROVIX_AVX2
+// The same two with 32-byte vectors, for processors that have them.
+__attribute__((target("avx2"))) size_t CountLFAvx2(const uint8_t *p, const uint8_t *e)
+{
+    size_t count = 0;
+    const __m256i lf = _mm256_set1_epi8(LF);
+    const __m256i zero = _mm256_setzero_si256();
+    while (e - p >= 128) {
+        __m256i acc = zero;
+        int rounds = 0;
+        while (e - p >= 128 && rounds < 63) {
+            const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), lf);
+            const __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)), lf);
+            const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 64)), lf);
+            const __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 96)), lf);
+            acc = _mm256_sub_epi8(acc, _mm256_add_epi8(_mm256_add_epi8(a, b), _mm256_add_epi8(c, d)));
+            p += 128;
+            ++rounds;
+        }
+        const __m256i sums = _mm256_sad_epu8(acc, zero);
+        count += static_cast<size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                     _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+    }
+    return count + CountLFSse2(p, e);
+}
+
+__attribute__((target("avx2"))) const uint8_t *FindAnyAvx2(const uint8_t *p, const uint8_t *e, const uint8_t *set,
+                                                            size_t n)
+{
+    const __m256i s0 = _mm256_set1_epi8(static_cast<char>(set[0]));
+    const __m256i s1 = _mm256_set1_epi8(static_cast<char>(set[1]));
+    const __m256i s2 = _mm256_set1_epi8(static_cast<char>(set[n > 2 ? 2 : 1]));
+    const __m256i s3 = _mm256_set1_epi8(static_cast<char>(set[n > 3 ? 3 : 1]));
+    auto hits = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),
+                               _mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3)));
+    };
+    while (e - p >= 64) {
+        const __m256i a = hits(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)));
+        const __m256i b = hits(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)));
+        const uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+                              (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(b))) << 32);
+        if (mask)
+            return p + __builtin_ctzll(mask);
+        p += 64;
+    }
+    return FindAnySse2(p, e, set, n);
+}
+
+const bool HaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+size_t CountLF(const uint8_t *p, const uint8_t *e)
+{
+#if TROVIX_AVX2
+    if (HaveAvx2)
+        return CountLFAvx2(p, e);
+#endif
+    return CountLFSse2(p, e);
+}
+
+const uint8_t *FindAny(const uint8_t *p, const uint8_t *e, const uint8_t *set, size_t n)
+{
+#if TROVIX_AVX2
+    if (HaveAvx2)
+        return FindAnyAvx2(p, e, set, n);
+#endif
+    return FindAnySse2(p, e, set, n);
 }
 
 const uint8_t *FindInTable(const uint8_t *p, const uint8_t *e, const std::array<bool, 256> &table)

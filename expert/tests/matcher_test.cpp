@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace trovix;
@@ -243,7 +244,9 @@ TEST(TrovixMatcher, StopRequestRecordsNothingMore)
 // overlapping candidates and line ends meet often. Run with a seed to replay.
 TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
 {
-    const unsigned seed = std::random_device{}();
+    // A fixed seed keeps the run repeatable; TROVIX_FUZZ_SEED tries others.
+    const char *given = std::getenv("TROVIX_FUZZ_SEED");
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261212u;
     std::cout << "seed " << seed << std::endl;
     std::mt19937 rng(seed);
     const std::string textChars = "aabAB_ \n\r1x";
@@ -257,6 +260,12 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
             text += pick(textChars);
         if (rng() % 8 == 0)
             text += std::string(300, 'a') + "ab"; // long lines for the cut
+        if (rng() % 8 == 0) {
+            // long buffers, so the vector paths of the skipping run too
+            const std::string unit = text;
+            for (int r = static_cast<int>(rng() % 40); r > 0; --r)
+                text += unit;
+        }
         const bool expr = rng() % 2;
         std::string pattern;
         const int m = 1 + static_cast<int>(rng() % 5);

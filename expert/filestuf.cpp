@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace trovix {
@@ -95,18 +96,23 @@ bool WildMatch(const std::string &mask, const std::string &name)
     }
 }
 
-void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list)
-{
-    if (directory.empty())
-        return;
-    std::string dir = Normalised(directory);
-    if (!IsSeparator(dir.back()))
-        dir += '/';
+namespace {
 
-    struct Entry {
-        std::string Name;
-        EntryKind Kind;
-    };
+struct Entry {
+    std::string Name;
+    EntryKind Kind;
+};
+// Listings already read during one ParseFileSpecs call: a directory item is
+// walked once per default extension, and the disk is read only the first time.
+using ListingCache = std::map<std::string, std::vector<Entry>>;
+
+const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, std::vector<Entry> &own)
+{
+    if (cache) {
+        auto it = cache->find(dir);
+        if (it != cache->end())
+            return it->second;
+    }
     std::vector<Entry> entries;
     if (DIR *d = opendir(dir.c_str())) {
         while (const dirent *e = readdir(d)) {
@@ -122,13 +128,28 @@ void FindFiles(const std::string &directory, const std::string &mask, bool desce
     // The system's order varies from disk to disk; name order makes results
     // reproducible.
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.Name < b.Name; });
+    if (cache)
+        return (*cache)[dir] = std::move(entries);
+    own = std::move(entries);
+    return own;
+}
 
+void Walk(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
+          ListingCache *cache)
+{
+    if (directory.empty())
+        return;
+    std::string dir = Normalised(directory);
+    if (!IsSeparator(dir.back()))
+        dir += '/';
+    std::vector<Entry> own;
+    const std::vector<Entry> &entries = Listing(dir, cache, own);
     const std::string maskName = toolbox::lowerCaseAZ(mask);
     const std::string maskExt = toolbox::lowerCaseAZ(ExtensionOf(mask));
     for (const Entry &e : entries) {
         if (e.Kind == EntryKind::Directory) {
             if (descend)
-                FindFiles(dir + e.Name, mask, true, list);
+                Walk(dir + e.Name, mask, true, list, cache);
             continue;
         }
         const std::string lower = toolbox::lowerCaseAZ(e.Name);
@@ -137,9 +158,17 @@ void FindFiles(const std::string &directory, const std::string &mask, bool desce
     }
 }
 
+} // namespace
+
+void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list)
+{
+    Walk(directory, mask, descend, list, nullptr);
+}
+
 void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend,
                     std::vector<std::string> &list)
 {
+    ListingCache cache;
     for (const std::string &raw : SplitList(specs)) {
         const std::string item = Normalised(raw);
         size_t sep = item.size();
@@ -147,7 +176,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
             --sep;
         // sep: length of the path part, up to and including the last separator
         if (item.find('.', sep) != std::string::npos) {
-            FindFiles(item.substr(0, sep), item.substr(sep), descend, list);
+            Walk(item.substr(0, sep), item.substr(sep), descend, list, &cache);
             continue;
         }
         std::string dir = item;
@@ -157,7 +186,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
         if (exts.empty())
             exts.emplace_back();
         for (const std::string &ext : exts)
-            FindFiles(dir, "*." + ext, descend, list);
+            Walk(dir, "*." + ext, descend, list, &cache);
     }
 }
 

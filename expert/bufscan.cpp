@@ -75,6 +75,12 @@ size_t CountLFSse2(const uint8_t *p, const uint8_t *e)
         count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
     }
+    // the gaps between candidate lines are often short
+    while (e - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        count += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))));
+        p += 16;
+    }
 #endif
     for (; p < e; ++p)
         count += *p == LF;

@@ -193,9 +193,12 @@ bool TSearchMatcher::RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
         text = std::to_string(LineCounter) + ' ';
     const ptrdiff_t stop = P <= End ? P : End + 1;
     text.reserve(text.size() + static_cast<size_t>(stop - LS));
-    for (ptrdiff_t q = LS; q < stop; ++q)
-        if (Buf[q] != 0)
-            text.push_back(static_cast<char>(Buf[q]));
+    for (ptrdiff_t q = LS; q < stop;) {
+        const void *nul = std::memchr(Buf + q, 0, static_cast<size_t>(stop - q));
+        const ptrdiff_t upto = nul ? static_cast<const uint8_t *>(nul) - Buf : stop;
+        text.append(reinterpret_cast<const char *>(Buf + q), static_cast<size_t>(upto - q));
+        q = upto + 1; // NULs are dropped
+    }
     while (!text.empty() && static_cast<uint8_t>(text.back()) <= 32)
         text.pop_back();
     Results.push_back({std::move(text), LineCounter, {}});

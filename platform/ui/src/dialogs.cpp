@@ -1,0 +1,283 @@
+#include "toolbox/ui/dialogs.h"
+
+#include "toolbox/ui/calculator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace toolbox::ui {
+
+namespace {
+
+constexpr MsgDlgBtn kOrder[] = {mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore,
+                                mbAll, mbNoToAll, mbYesToAll, mbHelp};
+
+QMessageBox::ButtonRole roleOf(MsgDlgBtn b)
+{
+    switch (b) {
+    case mbYes: case mbYesToAll: case mbAll: return QMessageBox::YesRole;
+    case mbNo: case mbNoToAll: return QMessageBox::NoRole;
+    case mbOK: return QMessageBox::AcceptRole;
+    case mbCancel: case mbAbort: return QMessageBox::RejectRole;
+    case mbHelp: return QMessageBox::HelpRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+} // namespace
+
+ModalResult resultOf(MsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrHelp;
+    default: return mrNone;
+    }
+}
+
+QList<MsgDlgBtn> buttonsInOrder(MsgDlgButtons buttons)
+{
+    QList<MsgDlgBtn> out;
+    for (MsgDlgBtn b : kOrder)
+        if (buttons & b)
+            out.append(b);
+    return out;
+}
+
+QString buttonCaption(MsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return QStringLiteral("&Yes");
+    case mbNo: return QStringLiteral("&No");
+    case mbOK: return QStringLiteral("OK");
+    case mbCancel: return QStringLiteral("Cancel");
+    case mbAbort: return QStringLiteral("&Abort");
+    case mbRetry: return QStringLiteral("&Retry");
+    case mbIgnore: return QStringLiteral("&Ignore");
+    case mbAll: return QStringLiteral("&All");
+    case mbNoToAll: return QStringLiteral("N&o to All");
+    case mbYesToAll: return QStringLiteral("Yes to &All");
+    case mbHelp: return QStringLiteral("&Help");
+    default: return QString();
+    }
+}
+
+QString defaultCaption(MsgDlgType type)
+{
+    switch (type) {
+    case MsgDlgType::Warning: return QStringLiteral("Warning");
+    case MsgDlgType::Error: return QStringLiteral("Error");
+    case MsgDlgType::Information: return QStringLiteral("Information");
+    case MsgDlgType::Confirmation: return QStringLiteral("Confirm");
+    case MsgDlgType::Custom: return QApplication::applicationDisplayName();
+    }
+    return QString();
+}
+
+ModalResult escapeResult(const MessageRequest &request)
+{
+    if (request.escapeButton != mbNone)
+        return resultOf(request.escapeButton);
+    if (request.buttons & mbCancel)
+        return mrCancel;
+    if (request.buttons & mbNo)
+        return mrNo;
+    if (request.buttons & mbOK)
+        return mrOk;
+    return mrCancel;
+}
+
+MsgDlgBtn effectiveDefault(const MessageRequest &request)
+{
+    if (request.defaultButton != mbNone && (request.buttons & request.defaultButton))
+        return request.defaultButton;
+    const auto order = buttonsInOrder(request.buttons);
+    return order.isEmpty() ? mbNone : order.first();
+}
+
+QStringList qtFilters(const QString &filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the parentheses; keep a description that has them already.
+        if (!desc.contains(QLatin1Char('(')))
+            desc += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        else
+            desc = desc.left(desc.indexOf(QLatin1Char('('))).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out.append(desc);
+    }
+    return out;
+}
+
+ModalResult Dialogs::message(QWidget *parent, const QString &text, MsgDlgType type, MsgDlgButtons buttons,
+                             const QString &caption)
+{
+    MessageRequest r;
+    r.text = text;
+    r.type = type;
+    r.buttons = buttons;
+    r.caption = caption;
+    return messageBox(parent, r);
+}
+
+ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(request.caption.isEmpty() ? defaultCaption(request.type) : request.caption);
+    box.setText(request.text);
+    switch (request.type) {
+    case MsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MsgDlgType::Custom: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    QList<QPair<QAbstractButton *, MsgDlgBtn>> made;
+    const MsgDlgBtn def = effectiveDefault(request);
+    const ModalResult esc = escapeResult(request);
+    for (MsgDlgBtn b : buttonsInOrder(request.buttons)) {
+        QPushButton *button = box.addButton(buttonCaption(b), roleOf(b));
+        made.append({button, b});
+        if (b == def)
+            box.setDefaultButton(button);
+        if (resultOf(b) == esc)
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto &[button, b] : made)
+        if (box.clickedButton() == button)
+            return resultOf(b);
+    return esc;
+}
+
+bool QtDialogs::inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = text;
+    return ok;
+}
+
+static bool runFileDialog(QWidget *parent, FileDialogRequest &request, bool save)
+{
+    QFileDialog dialog(parent, request.title, request.initialDir);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile
+                            : (request.allowMultiSelect ? QFileDialog::ExistingFiles
+                                                        : (request.fileMustExist ? QFileDialog::ExistingFile
+                                                                                 : QFileDialog::AnyFile)));
+    const QStringList filters = qtFilters(request.filter);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = qBound(1, request.filterIndex, int(filters.size())) - 1;
+        dialog.selectNameFilter(filters[index]);
+    }
+    if (!request.defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.defaultExt);
+    if (!request.overwritePrompt)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    request.files = dialog.selectedFiles();
+    request.fileName = request.files.first();
+    request.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (request.filterIndex < 1)
+        request.filterIndex = 1;
+    return true;
+}
+
+bool QtDialogs::openFile(QWidget *parent, FileDialogRequest &request)
+{
+    return runFileDialog(parent, request, false);
+}
+
+bool QtDialogs::saveFile(QWidget *parent, FileDialogRequest &request)
+{
+    return runFileDialog(parent, request, true);
+}
+
+bool QtDialogs::print(QWidget *parent, PrintRequest &request)
+{
+    if (!request.printer)
+        return false;
+    request.printer->setCopyCount(request.copies);
+    QPrintDialog dialog(request.printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.copies = request.printer->copyCount();
+    request.fromPage = request.printer->fromPage();
+    request.toPage = request.printer->toPage();
+    request.selectionOnly = request.printer->printRange() == QPrinter::Selection;
+    return true;
+}
+
+bool QtDialogs::selectFont(QWidget *parent, QFont &font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+bool QtDialogs::selectColor(QWidget *parent, QColor &color)
+{
+    const QColor chosen = QColorDialog::getColor(color, parent);
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
+
+bool QtDialogs::browseFolder(QWidget *parent, const QString &caption, QString &folder)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, caption, folder);
+    if (chosen.isEmpty())
+        return false;
+    folder = chosen;
+    return true;
+}
+
+bool QtDialogs::calculate(QWidget *parent, CalculatorRequest &request)
+{
+    CalculatorDialog dialog(parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setValue(request.value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.value = dialog.value();
+    return true;
+}
+
+Dialogs &defaultDialogs()
+{
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace toolbox::ui

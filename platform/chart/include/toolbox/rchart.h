@@ -81,6 +81,8 @@ public:
     // -7. Entries not filled yet, and other values of n, change nothing.
     void ZoomHistory(int n);
     int zoomHistoryCount() const { return int(m_history.size()); }
+    // Forgets the history, for a range that belongs to the stored design.
+    void clearZoomHistory() { m_history.clear(); }
 
     // Keeps interactive zooming and panning inside the box; all four zero
     // means no confinement. Ranges set by SetRange are not confined.

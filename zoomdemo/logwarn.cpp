@@ -9,7 +9,7 @@ TLogWarnForm::TLogWarnForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Warning: Negative or Zero Parts of Axis !"));
     setFixedSize(356, 159);
     QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(13);
+    f.setPixelSize(12);
     setFont(f);
 
     const char *const texts[] = {

@@ -6,10 +6,11 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("skalor"));
+    // Qt would append a display name to every window caption on X11, so the
+    // title is the application's name.
+    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     QtFormShower shower;
     TForm1 Form1(shower);
-    Form1.setProperty("applicationTitle", QString::fromLatin1(kApplicationTitle));
     if (QScreen *screen = Form1.screen()) {
         QRect frame = Form1.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());

@@ -196,7 +196,9 @@ void TForm1::setupChart()
 
 bool TForm1::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // The first showing counts as well: a window manager that keeps new
+    // windows from taking the focus would otherwise leave the chart empty.
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
         FormActivate();
     return QWidget::event(e);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 using namespace toolbox;
@@ -258,6 +259,7 @@ TEST_F(RChartMouse, ConfinementHoldsUnderDragsAndWheel)
 {
     const unsigned seed = 20261212;
     std::mt19937 rng(seed);
+    std::printf("confinement drags: seed %u\n", seed);
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     chart.ConfineZoomRange(-150, -100, 450, 150);
     const QRect a = chart.dataArea();

@@ -243,8 +243,14 @@ TChartRange TRChart::sanitizedForScales(TChartRange r) const
     return r;
 }
 
-void TRChart::recordHistory()
+void TRChart::recordHistory(bool merge)
 {
+    const bool mergeNow = merge && m_lastWasWheel && !m_history.empty();
+    m_lastWasWheel = merge;
+    if (mergeNow) {
+        m_history.front() = m_range;
+        return;
+    }
     if (!m_history.empty() && m_history.front() == m_range)
         return;
     m_history.push_front(m_range);
@@ -260,6 +266,7 @@ void TRChart::ZoomHistory(int n)
     if (k >= m_history.size())
         return;
     m_range = sanitizedForScales(m_history[k]);
+    m_lastWasWheel = false;
     applyRange();
 }
 
@@ -314,7 +321,7 @@ TChartRange TRChart::confineRange(TChartRange r, bool intersect) const
     return r;
 }
 
-void TRChart::setRangeInteractive(TChartRange r, bool record)
+void TRChart::setRangeInteractive(TChartRange r, Record record)
 {
     for (double v : {r.LoX, r.LoY, r.HiX, r.HiY})
         if (!std::isfinite(v))
@@ -329,8 +336,8 @@ void TRChart::setRangeInteractive(TChartRange r, bool record)
     if (tooNarrow(r.LoX, r.HiX, m_logX) || tooNarrow(r.LoY, r.HiY, m_logY))
         return;
     m_range = r;
-    if (record)
-        recordHistory();
+    if (record != Record::No)
+        recordHistory(record == Record::Merge);
     applyRange();
     Q_EMIT zoomPanChanged();
 }
@@ -703,7 +710,7 @@ void TRChart::mouseMoveEvent(QMouseEvent *e)
         const double dy = (p.y() - m_pressPos.y()) / double(a.height()) * (sy1 - sy0);
         TChartRange r{fromScale(sx0 - dx, m_logX), fromScale(sy0 + dy, m_logY),
                       fromScale(sx1 - dx, m_logX), fromScale(sy1 + dy, m_logY)};
-        setRangeInteractive(confineRange(r, false), false);
+        setRangeInteractive(confineRange(r, false), Record::No);
     } else if ((m_mouseAction == maZoomDrag && m_dragging) ||
                ((m_mouseAction == maZoomWind || m_mouseAction == maZoomWindPos) && m_haveCorner)) {
         m_band->setGeometry(QRect(m_pressPos, clampToArea(p)).normalized());
@@ -732,7 +739,7 @@ void TRChart::zoomToPixelRect(const QRect &px)
         return;
     const QPointF a = pixelToData(px.bottomLeft());
     const QPointF b = pixelToData(px.topRight());
-    setRangeInteractive(confineRange({a.x(), a.y(), b.x(), b.y()}, true), true);
+    setRangeInteractive(confineRange({a.x(), a.y(), b.x(), b.y()}, true), Record::Yes);
 }
 
 void TRChart::wheelEvent(QWheelEvent *e)
@@ -752,7 +759,7 @@ void TRChart::wheelEvent(QWheelEvent *e)
     const auto [lx, hx] = scaleAbout(m_range.LoX, m_range.HiX, c.x(), m_logX);
     const auto [ly, hy] = scaleAbout(m_range.LoY, m_range.HiY, c.y(), m_logY);
     cancelGesture();
-    setRangeInteractive(confineRange({lx, ly, hx, hy}, false), true);
+    setRangeInteractive(confineRange({lx, ly, hx, hy}, false), Record::Merge);
     e->accept();
 }
 
@@ -760,7 +767,7 @@ void TRChart::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && (m_dragging || m_haveCorner)) {
         if (m_dragging && m_mouseAction == maPan)
-            setRangeInteractive(m_pressRange, false);
+            setRangeInteractive(m_pressRange, Record::No);
         cancelGesture();
         return;
     }

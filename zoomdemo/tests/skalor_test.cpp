@@ -258,3 +258,18 @@ TEST_F(SkalorWindow, DoneClosesTheWindow)
     form.BBtDone->click();
     EXPECT_FALSE(form.isVisible());
 }
+
+TEST(SkalorStart, FirstShowBuildsTheChartOnce)
+{
+    ScriptedShower shower;
+    TForm1 form(shower);
+    EXPECT_TRUE(form.RChart1->Items().empty());
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.RChart1->Items().size(), 675u);
+    EXPECT_EQ(form.RChart1->MouseAction(), maNone);
+    form.hide();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.RChart1->Items().size(), 675u);
+}

@@ -248,6 +248,17 @@ TEST_F(RChartMouse, ZoomDragAndZoomWindowShowTheChosenRectangle)
         EXPECT_NEAR(chart.RangeLoY(), -20, 1.0) << mode;
         EXPECT_NEAR(chart.RangeHiY(), 80, 1.0) << mode;
     }
+    // The right button gives up a first corner.
+    chart.SetRange(0, -60, 300, 110);
+    chart.setMouseAction(maZoomWind);
+    click(&chart, at(50, 80));
+    mouse(&chart, QEvent::MouseButtonPress, at(100, 0), Qt::RightButton);
+    mouse(&chart, QEvent::MouseButtonRelease, at(100, 0), Qt::RightButton);
+    click(&chart, at(150, -20));
+    expectRange(chart, 0, -60, 300, 110, 0);
+    click(&chart, at(250, 50));
+    EXPECT_NEAR(chart.RangeLoX(), 150, 1.0);
+    EXPECT_NEAR(chart.RangeHiX(), 250, 1.0);
     // A click without dragging does not zoom.
     chart.SetRange(0, -60, 300, 110);
     chart.setMouseAction(maZoomDrag);
@@ -295,4 +306,22 @@ TEST_F(RChartMouse, ConfinementHoldsUnderDragsAndWheel)
     chart.ConfineZoomRange(0, 0, 0, 0);
     wheel(&chart, centre(), -4);
     EXPECT_LT(chart.RangeLoX(), -150);
+}
+
+TEST_F(RChartMouse, WheelStepsInARowAreOneHistoryEntry)
+{
+    chart.setMouseAction(maZoomDrag);
+    const int before = chart.zoomHistoryCount();
+    for (int i = 0; i < 5; ++i)
+        wheel(&chart, centre(), 1);
+    EXPECT_EQ(chart.zoomHistoryCount(), before + 1);
+    EXPECT_LT(chart.RangeHiX() - chart.RangeLoX(), 300 * 0.5);
+    const TChartRange zoomed = chart.range();
+    chart.ZoomHistory(-1);
+    expectRange(chart, 0, -60, 300, 110, 0);
+    // After looking back, the wheel starts a new entry.
+    wheel(&chart, centre(), -1);
+    EXPECT_EQ(chart.zoomHistoryCount(), before + 2);
+    chart.ZoomHistory(-1);
+    EXPECT_EQ(chart.range(), zoomed);
 }

@@ -177,8 +177,10 @@ private:
     void applyScales();
     void applyAppearance();
     void redraw();
-    void recordHistory();
-    void setRangeInteractive(TChartRange r, bool record);
+    // merge: replace the newest entry (a run of wheel steps is one change).
+    void recordHistory(bool merge = false);
+    enum class Record { No, Yes, Merge };
+    void setRangeInteractive(TChartRange r, Record record);
     TChartRange confineRange(TChartRange r, bool intersect) const;
     TChartRange sanitizedForScales(TChartRange r) const;
     double toScale(double v, bool log) const;
@@ -211,6 +213,7 @@ private:
     bool m_cursorFixed = false;
     bool m_dragging = false;    // pan or zoom drag in progress
     bool m_haveCorner = false;  // zoom window: first corner chosen
+    bool m_lastWasWheel = false; // the newest history entry came from the wheel
     QPoint m_pressPos;
     TChartRange m_pressRange;
 

@@ -414,7 +414,7 @@ void TRChart::ClearGraf()
 
 void TRChart::ShowGraf()
 {
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->replot(QCustomPlot::rpRefreshHint);
 }
 
 void TRChart::redraw()

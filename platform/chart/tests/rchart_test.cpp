@@ -1,6 +1,7 @@
 #include "toolbox/rchart.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -324,4 +325,36 @@ TEST_F(RChartMouse, WheelStepsInARowAreOneHistoryEntry)
     EXPECT_EQ(chart.zoomHistoryCount(), before + 2);
     chart.ZoomHistory(-1);
     EXPECT_EQ(chart.range(), zoomed);
+}
+
+TEST(RChartLook, MarginsColoursShadowAndLines)
+{
+    TRChart chart;
+    chart.resize(429, 349);
+    chart.setChartColor(QColor(0xF0, 0xF0, 0xF0));
+    chart.setShadowStyle(ssFlying);
+    chart.setShadowColor(QColor(0x80, 0x80, 0x80));
+    chart.setShadowBakColor(QColor(0xC0, 0xC0, 0xC0));
+    chart.SetRange(0, 0, 10, 10);
+    chart.setDataColor(Qt::red);
+    chart.MoveTo(0, 5);
+    chart.DrawTo(10, 5);
+    chart.show();
+    QApplication::processEvents();
+    chart.ShowGraf();
+    const QImage img = chart.grab().toImage();
+    const QRect a = chart.dataArea();
+    EXPECT_EQ(a, QRect(60, 20, 429 - 60 - 15, 349 - 20 - 32));
+    auto px = [&](int x, int y) { return QColor(img.pixel(x, y)); };
+    EXPECT_EQ(px(a.left() + 20, a.top() + 20), QColor(0xF0, 0xF0, 0xF0)); // data area
+    EXPECT_EQ(px(5, 5), QColor(0xC0, 0xC0, 0xC0));                       // margin
+    EXPECT_EQ(px(a.right() + 4, a.top() + 40), QColor(0x80, 0x80, 0x80)); // shadow to the right
+    EXPECT_EQ(px(a.right() + 4, a.top() + 2), QColor(0xC0, 0xC0, 0xC0));  // which flies lower
+    const int yLine = int(std::lround(chart.dataToPixel({5, 5}).y()));
+    bool red = false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const QColor c = px(a.center().x(), yLine + dy);
+        red = red || c.red() - c.green() > 60; // antialiased: red blended over two rows
+    }
+    EXPECT_TRUE(red) << "no red line at y " << yLine;
 }

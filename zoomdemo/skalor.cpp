@@ -180,6 +180,8 @@ void TForm1::setupChart()
     c->setGridStyle(toolbox::gsNone);
     c->setChartColor(QApplication::palette().color(QPalette::Button));
     c->setCaption(QStringLiteral("Caption"));
+    // Day-month-year with month names, kept for date/time labels.
+    c->setDateTimeFormat(QStringLiteral("dd-MMM-yyyy hh:mm:ss"));
     c->setXLabelType(toolbox::ftNum);
     c->setYLabelType(toolbox::ftNum);
     c->setShortTicksX(true);

@@ -1,5 +1,7 @@
 #include "searchthread.h"
 
+#include <QCoreApplication>
+
 namespace trovix {
 
 TSearchThread::TSearchThread(const TSearchInfo &info, TSearchResultView &view,
@@ -9,7 +11,13 @@ TSearchThread::TSearchThread(const TSearchInfo &info, TSearchResultView &view,
     // This object lives in the owner's thread, so a blocking queued call on it
     // runs there while the search thread waits.
     Engine.Synchronize = [this](const std::function<void()> &fn) {
-        QMetaObject::invokeMethod(this, [&fn] { fn(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, &fn] {
+                if (!OwnerGone.load())
+                    fn();
+            },
+            Qt::BlockingQueuedConnection);
     };
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
@@ -17,8 +25,12 @@ TSearchThread::TSearchThread(const TSearchInfo &info, TSearchResultView &view,
 
 TSearchThread::~TSearchThread()
 {
+    OwnerGone.store(true);
     Engine.Terminate();
-    wait();
+    // The search may be waiting for a call into this thread; deliver those
+    // calls (they do nothing now) until it has ended.
+    while (!wait(5))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void TSearchThread::run()

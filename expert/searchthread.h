@@ -3,8 +3,9 @@
 // UpdateTree and SearchFinished in the owner's thread while it waits, and by
 // QThread::finished, the end-of-thread event; the thread then frees itself.
 //
-// The owner's thread must keep running its event loop while the search runs
-// (it must never wait for the thread), or the two wait for each other.
+// The owner's thread must keep running its event loop while the search runs.
+// Deleting the thread before it ends stops the search and drops whatever it
+// still wanted to hand over; the view is not called again.
 #include "bufsrch.h"
 
 #include <QThread>
@@ -27,6 +28,7 @@ protected:
 
 private:
     TSearchEngine Engine;
+    std::atomic<bool> OwnerGone{false};
 };
 
 } // namespace trovix

@@ -309,3 +309,21 @@ TEST_F(TrovixEngine, ThreadStopsInsideALargeFile)
     // Files are listed in name order, so a.pas comes first; big.pas is cut short.
     EXPECT_LT(View.Tree.size(), big.size() / 64);
 }
+
+TEST_F(TrovixEngine, DeletingARunningThreadStopsItWithoutCallingTheViewAgain)
+{
+    std::string big;
+    while (big.size() < (16u << 20))
+        big += "key key key key key key key key key key key key key key key key\n";
+    Write("big.pas", big);
+    for (int round = 0; round < 3; ++round) {
+        View = RecordingView();
+        auto *thread = new TSearchThread(Request("key", soAutoUpdate), View, nullptr, Clock);
+        QThread::msleep(static_cast<unsigned long>(round * 20)); // the search may be waiting for us by now
+        delete thread; // would hang if the search were left waiting for this thread
+        QCoreApplication::processEvents();
+        // This thread ran no events before the delete, so nothing was handed over.
+        EXPECT_TRUE(View.Statuses.empty());
+        EXPECT_TRUE(View.Tree.empty());
+    }
+}

@@ -1,4 +1,4 @@
-// File enumeration: specification items, masks, default extensions, the walk
+// File enumeration: file-specification items, masks, default extensions, the walk
 // order and what the walk leaves out.
 #include "filestuf.h"
 

@@ -29,7 +29,9 @@ struct TScopeDependantStartStopKeyList::Pass {
     const TCharSet &D;
 };
 
-TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList()
+namespace detail {
+
+void retainScratchPositions()
 {
     if (g_listInstances++ == 0) {
         g_A = new TPlusNavigator();
@@ -38,7 +40,7 @@ TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList()
     }
 }
 
-TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList()
+void releaseScratchPositions()
 {
     if (--g_listInstances == 0) {
         delete g_A;
@@ -47,6 +49,11 @@ TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList()
         g_A = g_B = g_C = nullptr;
     }
 }
+
+} // namespace detail
+
+TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList() { detail::retainScratchPositions(); }
+TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList() { detail::releaseScratchPositions(); }
 
 void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
 {
@@ -353,7 +360,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             }
             // Marks inside the start text, and one right after it, go.
             {
-                auto &mk = const_cast<std::vector<MemoMark> &>(m.paragraph(par).marks);
+                const std::vector<MemoMark> &mk = m.paragraph(par).marks;
                 int a = m.marksUpperBound(par, Poff);
                 int b = m.marksLowerBound(par, Poff + n);
                 for (int x = b - 1; x >= a; --x)

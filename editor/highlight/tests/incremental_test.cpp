@@ -169,3 +169,39 @@ TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
     m.prepareAll();
     EXPECT_EQ(hltest::classes(m), ".....SSS.|CCCCCC|CCCCC|CCCC");
 }
+
+// Any bytes at all (a binary file opened by mistake): the passes finish, and
+// edits still agree with a fresh highlight.
+TEST(IncrementalHighlight, RandomBytesSmoke)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    std::mt19937 rng(seed);
+    const std::string special = "'{}$(*)/ \t\r\n0123456789abcdefASMENDasmend";
+    auto randomBytes = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += rng() % 3 ? special[rng() % special.size()] : char(rng() & 0xFF);
+        return s;
+    };
+    TOOPHighlighter h, fresh;
+    for (int round = 0; round < 20; ++round) {
+        MemoText m, ref;
+        m.setHighlighter(&h);
+        ref.setHighlighter(&fresh);
+        m.loadFromBytes(randomBytes(3000));
+        m.prepareAll();
+        for (int e = 0; e < 30; ++e) {
+            TextPos at = randomPos(rng, m);
+            if (rng() % 2)
+                m.insertText(at, randomBytes(1 + int(rng() % 8)));
+            else
+                m.deleteText(at, m.fromAbsolute(std::min(m.textLength(), m.absolute(at) + 1 + int(rng() % 8))));
+            m.prepareParagraph(at.par);
+        }
+        m.prepareAll();
+        ref.loadFromBytes(m.saveToBytes());
+        ref.prepareAll();
+        ASSERT_EQ(snapshot(m), snapshot(ref)) << "seed " << seed << ", round " << round;
+    }
+}

@@ -150,6 +150,19 @@ int main(int argc, char **argv)
     }
     double tFull = median(full);
     std::printf("full highlight in process, median of %d: %.3f s\n", runs, tFull);
+    {
+        // A view opening the file at its end: the lazy sweep runs the
+        // start/stop pass over everything above, keywords only where shown.
+        MemoText v;
+        v.setHighlighter(&h);
+        v.loadFromBytes(data);
+        auto t0 = Clock::now();
+        for (int p = std::max(0, v.paragraphCount() - 50); p < v.paragraphCount(); ++p)
+            v.prepareParagraph(p);
+        double t = seconds(Clock::now() - t0);
+        std::printf("first screen at the end of the file (lazy sweep): %.3f s, RATIO to the full highlight: %.2f\n", t,
+                    t / tFull);
+    }
 
     // A line of code (an assignment) at or after each place: typing there
     // re-parses it, and an opening brace turns the lines below into a comment.

@@ -143,6 +143,8 @@ public:
     // Runs of equal mark state in a paragraph: calls f(from, to, state) for
     // consecutive character ranges; covers [0, L) (nothing for L == 0).
     template <class F> void forEachRun(int par, F &&f) const;
+    // The same with state ids: f(from, to, id); for views that cache per id.
+    template <class F> void forEachRunId(int par, F &&f) const;
 
     // ---- states -------------------------------------------------------------
     const THighlightState &state(uint32_t id) const { return m_states[id]; }
@@ -281,6 +283,11 @@ private:
 
 template <class F> void MemoText::forEachRun(int par, F &&f) const
 {
+    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, m_states[id]); });
+}
+
+template <class F> void MemoText::forEachRunId(int par, F &&f) const
+{
     const MemoParagraph &p = m_pars[size_t(par)];
     int L = p.length();
     if (L == 0)
@@ -292,12 +299,12 @@ template <class F> void MemoText::forEachRun(int par, F &&f) const
         if (at >= L)
             break;
         if (at > from) {
-            f(from, at, m_states[cur]);
+            f(from, at, cur);
             from = at;
         }
         cur = m.state;
     }
-    f(from, L, m_states[cur]);
+    f(from, L, cur);
 }
 
 } // namespace toolbox

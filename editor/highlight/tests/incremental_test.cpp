@@ -67,7 +67,7 @@ uint32_t seedFromEnv()
     return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void runRandomEdits(uint32_t seed, int edits, bool editorDesign)
+void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery)
 {
     std::mt19937 rng(seed);
     TOOPHighlighter h, fresh;
@@ -115,10 +115,13 @@ void runRandomEdits(uint32_t seed, int edits, bool editorDesign)
                 std::printf("  %d '%s' %s\n", p, std::string(m.paragraphText(p)).c_str(), dumpMarks(m, p).c_str());
         }
         // A view shows a few paragraphs near the edit; the rest stays lazy.
-        int first = std::max(0, at.par - 2);
-        for (int p = first; p < std::min(m.paragraphCount(), first + 5); ++p)
-            m.prepareParagraph(p);
-        if (step % 3 != 0)
+        // Sometimes several edits come before the next paint.
+        if (std::uniform_int_distribution<int>(0, 9)(rng) >= 3) {
+            int first = std::max(0, at.par - 2);
+            for (int p = first; p < std::min(m.paragraphCount(), first + 5); ++p)
+                m.prepareParagraph(p);
+        }
+        if (step % compareEvery != 0)
             continue;
         m.prepareAll();
         ref.loadFromBytes(m.saveToBytes());
@@ -144,7 +147,7 @@ TEST(IncrementalHighlight, RandomEditsMatchAFreshHighlight)
     uint32_t seed = seedFromEnv();
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     for (int round = 0; round < 4; ++round)
-        runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1);
+        runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1, round < 2 ? 3 : 11);
 }
 
 TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)

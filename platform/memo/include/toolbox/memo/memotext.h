@@ -5,6 +5,7 @@
 #include "toolbox/memo/highlightstate.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -218,7 +219,7 @@ private:
     std::vector<MemoParagraph> m_pars;
     mutable std::vector<int64_t> m_starts;  // prefix sums, valid below m_startsValid
     mutable int m_startsValid = 0;
-    std::vector<THighlightState> m_states;
+    std::deque<THighlightState> m_states;  // a deque: references stay valid as states are added
     struct StateHash {
         size_t operator()(const THighlightState &s) const;
     };

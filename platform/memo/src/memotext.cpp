@@ -450,11 +450,14 @@ void MemoText::afterEdit(int par, int, int)
     // rebuild every mark of it from its start state, so no stale mark of the
     // old text survives an edit.
     TPlusNavigator start(this), end(this);
+    // Paragraphs above still waiting for the sweep are parsed first: the pass
+    // must start from a current start state, and it moves the parsed-up-to
+    // index to this paragraph, past any that would still be waiting. (A view
+    // has swept up to the paragraphs it shows, so this is usually no work.)
+    if (par > parsedUpTo + 1 && (m_pars[size_t(par)].flags & pfStartStopParsed))
+        sweepStartStop(par - 1);
     if (m_pars[size_t(par)].flags & pfStartStopParsed) {
-        start.setParOffset(par, 0);
-        end.setParOffset(par, paragraphLength(par));
-        m_highlighter->HighlightStartStopKeys(start, end);
-        setFlags(par, pfStartStopParsed);
+        reparse(par);
     } else if (parsedUpTo >= par) {
         parsedUpTo = par - 1;
     }
@@ -502,16 +505,24 @@ void MemoText::sweepStartStop(int P)
     P = std::min(P, paragraphCount() - 1);
     if (!m_highlighter || P <= parsedUpTo)
         return;
-    TPlusNavigator start(this), end(this);
     for (int i = std::max(0, parsedUpTo + 1); i <= P; ++i) {
-        if (m_pars[size_t(i)].flags & pfStartStopParsed)
-            continue;
-        start.setParOffset(i, 0);
-        end.setParOffset(i, paragraphLength(i));
-        m_highlighter->HighlightStartStopKeys(start, end);
-        setFlags(i, pfStartStopParsed);
+        if (!(m_pars[size_t(i)].flags & pfStartStopParsed))
+            reparse(i);
     }
     parsedUpTo = P;
+}
+
+void MemoText::reparse(int par)
+{
+    // The paragraph is parsed afresh from its start state: the marks of its
+    // old text or of its old start state would only be stale (the keyword
+    // pass, which runs after this one, puts its marks back).
+    m_pars[size_t(par)].marks.clear();
+    TPlusNavigator start(this), end(this);
+    start.setParOffset(par, 0);
+    end.setParOffset(par, paragraphLength(par));
+    m_highlighter->HighlightStartStopKeys(start, end);
+    setFlags(par, pfStartStopParsed);
 }
 
 void MemoText::prepareParagraph(int P)

@@ -207,6 +207,7 @@ private:
     void notifyReplaced(int first, int oldCount, int newCount);
     // The hooks after an edit whose changed range starts in `par`.
     void afterEdit(int par, int from, int to);
+    void reparse(int par);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);
     void joinRaw(int par);

@@ -486,9 +486,12 @@ void TPlusMemo::Impl::prepareVisible()
             changed |= layout.remeasure(p);
         lines += layout.lineCountOf(p);
     }
+    text.layoutValid = true;
     if (changed) {
+        // Lines below may have moved: this paint may cover only part of them.
         topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);
         syncScrollBars();
+        q->viewport()->update();
         Q_EMIT q->viewChanged();
     }
 }

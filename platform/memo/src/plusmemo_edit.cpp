@@ -849,6 +849,20 @@ void TPlusMemo::mousePressEvent(QMouseEvent *e)
         return;
     }
     const MemoPlace p = d->hitTest(e->position().toPoint());
+    if (d->lastDoubleClick.isValid() && d->lastDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (e->position().toPoint() - d->lastDoubleClickPos).manhattanLength() < QApplication::startDragDistance() &&
+        !(e->modifiers() & Qt::ShiftModifier)) {
+        // A third click selects the whole line, its break included.
+        d->lastDoubleClick.invalidate();
+        d->undo.closeOpen();
+        const int par = p.pos.par;
+        d->anchor = {par, 0};
+        d->caret = MemoPlace{par + 1 < m_text->paragraphCount() ? TextPos{par + 1, 0} : TextPos{par, m_text->paragraphLength(par)},
+                             0, false};
+        d->dragging = false;
+        d->afterCommand();
+        return;
+    }
     d->moveCaret(p, e->modifiers() & Qt::ShiftModifier);
     d->desiredX = -1;
     d->dragging = true;
@@ -927,6 +941,8 @@ void TPlusMemo::mouseDoubleClickEvent(QMouseEvent *e)
     d->wordDrag = true;
     d->dragging = true;
     d->desiredX = -1;
+    d->lastDoubleClick.start();
+    d->lastDoubleClickPos = e->position().toPoint();
     d->afterCommand();
 }
 

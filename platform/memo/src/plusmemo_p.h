@@ -5,6 +5,7 @@
 #include "memolayout.h"
 #include "memoundo.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QRect>
 
@@ -66,6 +67,8 @@ public:
     bool wordDrag = false;
     TextPos wordFrom, wordTo;
     QTimer autoScrollTimer;
+    QElapsedTimer lastDoubleClick;
+    QPoint lastDoubleClickPos;
     QPoint lastMouse;
 
     static constexpr int kMargin = 3;

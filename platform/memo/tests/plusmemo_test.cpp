@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <random>
 
 using namespace toolbox;
 
@@ -300,6 +303,12 @@ TEST_F(MemoTest, DoubleClickSelectsAWord)
     QTest::mouseRelease(m->viewport(), Qt::LeftButton, {}, edge(0, 10));
     EXPECT_EQ(m->selText(), "TForm1");
     EXPECT_EQ(m->selLength(), -6);
+    // A third click selects the whole line with its break.
+    m->loadFromBytes("first line\r\nsecond");
+    QTest::mouseDClick(m->viewport(), Qt::LeftButton, {}, cell(0, 2));
+    EXPECT_EQ(m->selText(), "first");
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, cell(0, 2));
+    EXPECT_EQ(m->selText(), "first line\r\n");
 }
 
 TEST_F(MemoTest, FindWalksBothWaysWithoutWrapping)
@@ -564,6 +573,65 @@ TEST_F(MemoTest, WithoutWrapTheViewScrollsSideways)
     EXPECT_GT(m->horizontalScrollBar()->value(), int(300 * cw) - m->viewport()->width());
     key(Qt::Key_Home);
     EXPECT_EQ(m->horizontalScrollBar()->value(), 0);
+}
+
+// Random editing through the keyboard: after every few steps the display
+// lines must equal those of a memo that loads the same text afresh, and
+// undoing everything must give back the text we started with.
+TEST_F(MemoTest, RandomEditsKeepLinesAndUndoConsistent)
+{
+    const unsigned seed = std::getenv("MEMO_SEED") ? unsigned(std::atoi(std::getenv("MEMO_SEED"))) : 20261212u;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    toolbox::testing::TestHighlighter hl;
+    m->setHighlighter(&hl);
+    m->setUndoMaxSpace(1 << 30);
+    setColumns(30.5);
+    std::string start;
+    for (int i = 0; i < 40; ++i)
+        start += "  if x then begin y := " + std::to_string(i * 7919) + "; end // line\r\n";
+    m->loadFromBytes(start);
+    TPlusMemo fresh;
+    fresh.setFont(m->font());
+    fresh.resize(m->size());
+    fresh.show();
+    const char *words[] = {"begin", " ", "x", "\t", "end;", "procedure Foo", "a := b + c"};
+    int edits = 0;
+    for (int step = 0; step < 600; ++step) {
+        switch (rng() % 13) {
+        case 0: case 1: case 2: type(words[rng() % 7]); ++edits; break;
+        case 3: key(Qt::Key_Return); ++edits; break;
+        case 4: key(Qt::Key_Backspace); ++edits; break;
+        case 5: key(Qt::Key_Delete); ++edits; break;
+        case 6: key(rng() % 2 ? Qt::Key_Up : Qt::Key_Down, rng() % 3 ? Qt::NoModifier : Qt::ShiftModifier); break;
+        case 7: key(rng() % 2 ? Qt::Key_Left : Qt::Key_Right, rng() % 3 ? Qt::NoModifier : Qt::ShiftModifier); break;
+        case 8: key(rng() % 2 ? Qt::Key_Home : Qt::Key_End); break;
+        case 9: m->insertText("one\r\ntwo three four five six seven\r\n"); ++edits; break;
+        case 10: m->undo(); break;
+        case 11: m->redo(); break;
+        case 12: key(Qt::Key_Insert); break;
+        }
+        ASSERT_LE(m->caretOffset(), int64_t(text().size())) << "step " << step;
+        if (step % 25 == 0) {
+            (void)m->viewport()->grab();
+            fresh.loadFromBytes(text());
+            ASSERT_EQ(m->Lines().count(), fresh.Lines().count()) << "step " << step;
+            for (int i = 0; i < fresh.Lines().count(); ++i)
+                ASSERT_EQ(m->Lines()[i], fresh.Lines()[i]) << "step " << step << " line " << i;
+            // At a wrap point the caret may show at the end of the upper line.
+            fresh.setCaretOffset(m->caretOffset());
+            const int line = m->caretLine();
+            if (line != fresh.caretLine()) {
+                ASSERT_EQ(line, fresh.caretLine() - 1) << "step " << step;
+                ASSERT_EQ(size_t(m->caretColumn()), m->Lines()[line].size()) << "step " << step;
+            }
+        }
+    }
+    ASSERT_GT(edits, 200);
+    while (m->canUndo())
+        m->undo();
+    EXPECT_EQ(text(), start);
+    m->setHighlighter(nullptr);
 }
 
 TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)

@@ -487,6 +487,7 @@ void TPlusMemo::Impl::prepareVisible()
         lines += layout.lineCountOf(p);
     }
     text.layoutValid = true;
+    text.relayoutUpTo = -1;
     if (changed) {
         // Lines below may have moved: this paint may cover only part of them.
         topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);

@@ -118,11 +118,14 @@ QFont benchFont()
 
 void report(const char *key, double value) { std::printf("%s %.3f\n", key, value); }
 
-// Types 1000 characters at the caret twice: once letting the widget repaint
-// what it chooses (as a user sees it), once forcing a full repaint per key.
+// Types 1000 characters at the end twice: once letting the widget repaint
+// what it chooses (as a user sees it), once forcing a full repaint per key;
+// then once more at the top of the text.
 void typeRun(QAbstractScrollArea &w)
 {
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2)
+            QTest::keyClick(&w, Qt::Key_Home, Qt::ControlModifier);
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 1000; ++i) {
@@ -131,13 +134,13 @@ void typeRun(QAbstractScrollArea &w)
                 QTest::keyClick(&w, Qt::Key_Return);
             else
                 QTest::keyClick(&w, c);
-            if (pass == 0)
+            if (pass != 1)
                 QApplication::processEvents();
             else
                 w.viewport()->repaint();
         }
         QApplication::processEvents();
-        report(pass == 0 ? "typing_ms" : "typing_full_ms", double(t.nsecsElapsed()) / 1e6);
+        report(pass == 0 ? "typing_ms" : pass == 1 ? "typing_full_ms" : "typing_top_ms", double(t.nsecsElapsed()) / 1e6);
     }
 }
 
@@ -258,6 +261,7 @@ int main(int argc, char **argv)
     row("scroll to the end", "scroll_end_ms", "ms");
     row("typing 1000 characters", "typing_ms", "ms");
     row("  the same, full repaints", "typing_full_ms", "ms");
+    row("  the same at the top", "typing_top_ms", "ms");
     row("peak memory", "peak_kb", "kB");
     std::printf("%-28s %10.1fkB %10.1fkB %7.2fx\n", "peak memory above start", ours["peak_kb"] - ours["rss_base_kb"],
                 qt["peak_kb"] - qt["rss_base_kb"],

@@ -453,8 +453,18 @@ void TPlusMemo::Impl::syncScrollBars()
 
 void TPlusMemo::Impl::paragraphsReplaced(int first, int oldCount, int newCount)
 {
+    const int totalBefore = layout.totalLines();
     layout.paragraphsReplaced(first, oldCount, newCount);
     const int n = text.paragraphCount();
+    // What to repaint: the edited paragraphs, or everything below them when
+    // lines moved, when several changes came together, or when the
+    // highlighting carried on into the next paragraph (its start state is
+    // compared once the hooks have run).
+    if (dirtyFromPar != INT_MAX || oldCount != newCount || layout.totalLines() != totalBefore)
+        dirtyToBottom = true;
+    dirtyLastPar = std::max(dirtyLastPar, first + newCount - 1);
+    watchPar = first + newCount;
+    watchState = watchPar < n ? text.paragraph(watchPar).startState : 0;
     // Keep the view on the same text where the change lies elsewhere.
     if (first + oldCount <= topPar)
         topPar += newCount - oldCount;
@@ -474,18 +484,26 @@ void TPlusMemo::paragraphsReplaced(int first, int oldCount, int newCount)
     d->paragraphsReplaced(first, oldCount, newCount);
 }
 
-void TPlusMemo::Impl::prepareVisible()
+void TPlusMemo::Impl::prepareVisible(const QRect &painting)
 {
     const int rows = q->visibleLineCount();
     const int n = text.paragraphCount();
+    const int lh = layout.lineHeight();
     bool changed = false;
+    QRegion restyled; // paragraphs highlighted afresh now: their looks changed
     int lines = -topSub;
     for (int p = topPar; p < n && lines < rows; ++p) {
+        const bool fresh = !(text.flags(p) & pfLaidOut);
         text.prepareParagraph(p);
         if (!layout.uniform())
             changed |= layout.remeasure(p);
+        if (fresh)
+            restyled += QRect(0, lines * lh, q->viewport()->width(), layout.lineCountOf(p) * lh);
         lines += layout.lineCountOf(p);
     }
+    restyled -= painting;
+    if (!restyled.isEmpty())
+        q->viewport()->update(restyled);
     text.layoutValid = true;
     text.relayoutUpTo = -1;
     if (changed) {
@@ -635,16 +653,25 @@ void TPlusMemo::Impl::afterCommand()
         QRegion r(caretRect());
         r += paintedCaret;
         if (dirtyFromPar != INT_MAX) {
+            if (watchPar < text.paragraphCount() && (text.paragraph(watchPar).startState != watchState ||
+                                                     !(text.flags(watchPar) & pfLaidOut)))
+                dirtyToBottom = true;
             const int lh = layout.lineHeight();
-            const int line = dirtyFromPar < topPar ? -1 : layout.firstLineOf(dirtyFromPar) - firstVisibleLine();
+            const int firstLine = firstVisibleLine();
+            const int line = dirtyFromPar < topPar ? -1 : layout.firstLineOf(dirtyFromPar) - firstLine;
             const int y = std::max(0, line * lh);
             const int h = q->viewport()->height();
-            if (y < h)
-                r += QRect(0, y, q->viewport()->width(), h - y);
+            int bottom = h;
+            if (!dirtyToBottom && dirtyLastPar < text.paragraphCount())
+                bottom = std::min(h, (layout.firstLineOf(dirtyLastPar + 1) - firstLine) * lh);
+            if (y < bottom)
+                r += QRect(0, y, q->viewport()->width(), bottom - y);
         }
         q->viewport()->update(r);
     }
     dirtyFromPar = INT_MAX;
+    dirtyLastPar = -1;
+    dirtyToBottom = false;
     const int first = firstVisibleLine(), total = layout.totalLines();
     if (first != reportedFirstLine || total != reportedTotal) {
         reportedFirstLine = first;
@@ -843,7 +870,7 @@ void TPlusMemo::paintEvent(QPaintEvent *e)
 {
     QPainter painter(viewport());
     painter.fillRect(e->rect(), m_color);
-    d->prepareVisible();
+    d->prepareVisible(e->rect());
 
     const MemoLayout &lay = d->layout;
     const int lh = lay.lineHeight();

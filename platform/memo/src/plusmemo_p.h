@@ -50,6 +50,10 @@ public:
     bool paintedSelection = false;
     QRect paintedCaret;
     int dirtyFromPar = INT_MAX;
+    int dirtyLastPar = -1;
+    bool dirtyToBottom = false;
+    int watchPar = 0;
+    uint32_t watchState = 0;
     int reportedFirstLine = -1;
     int reportedTotal = -1;
 
@@ -83,7 +87,7 @@ public:
     void setTopLine(int line);
     void syncScrollBars();
     // Highlights and re-measures what the viewport shows.
-    void prepareVisible();
+    void prepareVisible(const QRect &painting);
     // Display line (sub) of a place within its paragraph, from its line starts.
     int subOf(const MemoPlace &p, const std::vector<int> &starts) const;
     int displayLineOf(const MemoPlace &p) const;

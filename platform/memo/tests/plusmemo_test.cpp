@@ -575,6 +575,49 @@ TEST_F(MemoTest, WithoutWrapTheViewScrollsSideways)
     EXPECT_EQ(m->horizontalScrollBar()->value(), 0);
 }
 
+// Collects the regions the viewport paints.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(e)->region();
+        return false;
+    }
+};
+
+TEST_F(MemoTest, RepaintsTheEditedLineAndWhereHighlightingCarriesOn)
+{
+    toolbox::testing::CarryHighlighter hl;
+    m->setHighlighter(&hl);
+    m->loadFromBytes("a\r\nb\r\nc\r\nd\r\ne");
+    QApplication::processEvents();
+    (void)m->viewport()->grab();
+    const int lh = m->lineHeight();
+    const QRect row0(10, 1, 50, lh - 2), row3(10, 3 * lh + 1, 50, lh - 2);
+    PaintSpy spy(m->viewport());
+    m->setCaretOffset(3); // line "b"
+    QApplication::processEvents();
+    spy.painted = QRegion();
+    type("x");
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.painted.intersects(QRect(10, lh + 1, 50, lh - 2)));
+    EXPECT_FALSE(spy.painted.intersects(row3)) << "a plain edit repaints its own line";
+    EXPECT_FALSE(spy.painted.intersects(row0));
+    spy.painted = QRegion();
+    type("{");
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.painted.contains(row3)) << "the comment now runs on below";
+    EXPECT_TRUE(spy.painted.contains(QRect(10, 4 * lh + 1, 50, lh - 2)));
+    EXPECT_FALSE(spy.painted.intersects(row0));
+    // Every line below the brace is now drawn on the comment's background.
+    QImage img = m->viewport()->grab().toImage();
+    EXPECT_EQ(img.pixel(4, 3 * lh + 1) & 0xFFFFFF, 0xFFFF00u) << "yellow behind \"d\"";
+    m->setHighlighter(nullptr);
+}
+
 // Random editing through the keyboard: after every few steps the display
 // lines must equal those of a memo that loads the same text afresh, and
 // undoing everything must give back the text we started with.

@@ -73,4 +73,33 @@ private:
     }
 };
 
+// A start/stop pass in the engine's manner, for a brace comment that may run
+// over lines: it marks nothing, but when a paragraph ends in another state
+// than the next one starts with, it hands the state on and leaves the next
+// paragraph to be parsed again.
+class CarryHighlighter : public TPlusHighlighter {
+public:
+    void HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &) override
+    {
+        MemoText &m = *start.memo();
+        const int p = start.paragraph();
+        bool open = m.startState(p).Style != 0;
+        for (char c : m.paragraphText(p))
+            open = c == '{' ? true : c == '}' ? false : open;
+        m.setFlags(p, pfStartStopParsed);
+        if (p + 1 >= m.paragraphCount())
+            return;
+        THighlightState s;
+        if (open) {
+            s.Style = hsScoped | hsDynamic;
+            s.Background = 0x00FFFF;
+        }
+        if (!(m.startState(p + 1) == s)) {
+            m.setStartState(p + 1, s);
+            m.clearFlags(p + 1, pfAllFlags);
+            m.parsedUpTo = p; // the sweep goes on from here
+        }
+    }
+};
+
 } // namespace toolbox::testing

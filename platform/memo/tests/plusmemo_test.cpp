@@ -32,7 +32,7 @@ QFont testFont()
     return f;
 }
 
-class MemoTest : public ::testing::Test {
+class PlusMemoTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
     double cw = 8;
 };
 
-TEST_F(MemoTest, TypingInsertsAndOvertypesButNeverEatsTheBreak)
+TEST_F(PlusMemoTest, TypingInsertsAndOvertypesButNeverEatsTheBreak)
 {
     m->loadFromBytes("abcdef\r\nxy");
     m->setCaretOffset(2);
@@ -92,7 +92,7 @@ TEST_F(MemoTest, TypingInsertsAndOvertypesButNeverEatsTheBreak)
     EXPECT_EQ(text(), "QXY12345\r\nxy");
 }
 
-TEST_F(MemoTest, EnterIndentsAndBackspaceGoesBackOneLevel)
+TEST_F(PlusMemoTest, EnterIndentsAndBackspaceGoesBackOneLevel)
 {
     m->loadFromBytes("begin\r\n  if x then\r\n    y;");
     key(Qt::Key_End, Qt::ControlModifier);
@@ -124,7 +124,7 @@ TEST_F(MemoTest, EnterIndentsAndBackspaceGoesBackOneLevel)
     EXPECT_EQ(text(), "begin\r\n   a");
 }
 
-TEST_F(MemoTest, BackIndentOverTabsPadsWithSpaces)
+TEST_F(PlusMemoTest, BackIndentOverTabsPadsWithSpaces)
 {
     m->setTabStops(4);
     m->loadFromBytes("  ab\r\n\t\tc");
@@ -134,7 +134,7 @@ TEST_F(MemoTest, BackIndentOverTabsPadsWithSpaces)
     EXPECT_EQ(m->caretColumn(), 2);
 }
 
-TEST_F(MemoTest, UndoTakesAWordAtATime)
+TEST_F(PlusMemoTest, UndoTakesAWordAtATime)
 {
     m->loadFromBytes("");
     type("hello world");
@@ -176,7 +176,7 @@ TEST_F(MemoTest, UndoTakesAWordAtATime)
     EXPECT_EQ(text(), "hello worldab");
 }
 
-TEST_F(MemoTest, UndoSpaceDropsOldStepsButKeepsTheNewest)
+TEST_F(PlusMemoTest, UndoSpaceDropsOldStepsButKeepsTheNewest)
 {
     m->setUndoMaxSpace(10);
     type("aaaa bbbb cccc");
@@ -195,7 +195,7 @@ TEST_F(MemoTest, UndoSpaceDropsOldStepsButKeepsTheNewest)
     EXPECT_EQ(text(), std::string(100, 'x'));
 }
 
-TEST_F(MemoTest, LongLineWrapsAtWordsIntoDisplayLines)
+TEST_F(PlusMemoTest, LongLineWrapsAtWordsIntoDisplayLines)
 {
     setColumns(20.5);
     m->loadFromBytes("The quick brown fox jumps over the lazy dog and keeps running\r\n"
@@ -231,7 +231,7 @@ TEST_F(MemoTest, LongLineWrapsAtWordsIntoDisplayLines)
     EXPECT_EQ(m->Lines()[1], "abcde fgh");
 }
 
-TEST_F(MemoTest, LinesPutReplacesADisplayLineAsOneStep)
+TEST_F(PlusMemoTest, LinesPutReplacesADisplayLineAsOneStep)
 {
     setColumns(20.5);
     m->loadFromBytes("first\r\nThe quick brown fox jumps over");
@@ -250,7 +250,7 @@ TEST_F(MemoTest, LinesPutReplacesADisplayLineAsOneStep)
     EXPECT_FALSE(m->canUndo());
 }
 
-TEST_F(MemoTest, CaretMovesIntoFreeSpacePastTheLineEnd)
+TEST_F(PlusMemoTest, CaretMovesIntoFreeSpacePastTheLineEnd)
 {
     m->loadFromBytes("ab\r\nabcdefgh");
     key(Qt::Key_End);
@@ -282,7 +282,7 @@ TEST_F(MemoTest, CaretMovesIntoFreeSpacePastTheLineEnd)
     EXPECT_EQ(m->caretColumn(), 2);
 }
 
-TEST_F(MemoTest, DoubleClickSelectsAWord)
+TEST_F(PlusMemoTest, DoubleClickSelectsAWord)
 {
     m->loadFromBytes("procedure TForm1.Button1Click(Sender: TObject);");
     QTest::mouseDClick(m->viewport(), Qt::LeftButton, {}, cell(0, 20));
@@ -311,7 +311,7 @@ TEST_F(MemoTest, DoubleClickSelectsAWord)
     EXPECT_EQ(m->selText(), "first line\r\n");
 }
 
-TEST_F(MemoTest, FindWalksBothWaysWithoutWrapping)
+TEST_F(PlusMemoTest, FindWalksBothWaysWithoutWrapping)
 {
     m->loadFromBytes("Foo food\r\nfoo(x) foo");
     const MemoFindOptions down{true, false, false}, up{false, false, false};
@@ -354,7 +354,7 @@ TEST_F(MemoTest, FindWalksBothWaysWithoutWrapping)
     EXPECT_EQ(m->selText(), "food\r\nfoo");
 }
 
-TEST_F(MemoTest, LoadAndSaveAreByteExact)
+TEST_F(PlusMemoTest, LoadAndSaveAreByteExact)
 {
     const char raw[] = "a\r\nb\nc\rd\te\0f\r\n\r\nlast";
     const std::string in(raw, sizeof raw - 1);
@@ -380,7 +380,7 @@ TEST_F(MemoTest, LoadAndSaveAreByteExact)
     EXPECT_EQ(m->caretOffset(), 4);
 }
 
-TEST_F(MemoTest, ControlCharactersAreShownVisibly)
+TEST_F(PlusMemoTest, ControlCharactersAreShownVisibly)
 {
     m->loadFromBytes(std::string("a\0b", 3));
     QImage img = m->viewport()->grab().toImage();
@@ -392,7 +392,7 @@ TEST_F(MemoTest, ControlCharactersAreShownVisibly)
     EXPECT_GT(ink, 10);
 }
 
-TEST_F(MemoTest, OnSelMoveOnlyWhenTheCaretMoved)
+TEST_F(PlusMemoTest, OnSelMoveOnlyWhenTheCaretMoved)
 {
     m->loadFromBytes("abc\r\ndef");
     QSignalSpy spy(m.get(), &TPlusMemo::OnSelMove);
@@ -419,7 +419,7 @@ TEST_F(MemoTest, OnSelMoveOnlyWhenTheCaretMoved)
     EXPECT_EQ(spy.count(), 5);
 }
 
-TEST_F(MemoTest, SelectionQueriesAndWordAtCaret)
+TEST_F(PlusMemoTest, SelectionQueriesAndWordAtCaret)
 {
     m->loadFromBytes("one two,three\r\nfour");
     m->setSelection(6, 2);
@@ -440,7 +440,7 @@ TEST_F(MemoTest, SelectionQueriesAndWordAtCaret)
     EXPECT_EQ(m->selLength(), 19);
 }
 
-TEST_F(MemoTest, ClipboardCarriesBytesAndBreaks)
+TEST_F(PlusMemoTest, ClipboardCarriesBytesAndBreaks)
 {
     m->loadFromBytes(std::string("ab\0c\r\nde", 8));
     m->setSelection(1, 7);
@@ -460,7 +460,7 @@ TEST_F(MemoTest, ClipboardCarriesBytesAndBreaks)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("x\ny\u00e9"));
 }
 
-TEST_F(MemoTest, ReadOnlyRefusesEditsButCopies)
+TEST_F(PlusMemoTest, ReadOnlyRefusesEditsButCopies)
 {
     m->loadFromBytes("abc");
     m->setReadOnly(true);
@@ -477,7 +477,7 @@ TEST_F(MemoTest, ReadOnlyRefusesEditsButCopies)
     EXPECT_EQ(m->caretOffset(), 0);
 }
 
-TEST_F(MemoTest, DrawsEachCharacterWithItsState)
+TEST_F(PlusMemoTest, DrawsEachCharacterWithItsState)
 {
     toolbox::testing::TestHighlighter hl;
     m->setHighlighter(&hl);
@@ -502,7 +502,7 @@ TEST_F(MemoTest, DrawsEachCharacterWithItsState)
     m->setHighlighter(nullptr);
 }
 
-TEST_F(MemoTest, HighlightsOnlyWhatIsShown)
+TEST_F(PlusMemoTest, HighlightsOnlyWhatIsShown)
 {
     toolbox::testing::TestHighlighter hl;
     m->setHighlighter(&hl);
@@ -533,7 +533,7 @@ TEST_F(MemoTest, HighlightsOnlyWhatIsShown)
     m->setHighlighter(nullptr);
 }
 
-TEST_F(MemoTest, WrapFollowsTheWidthOfHighlightedText)
+TEST_F(PlusMemoTest, WrapFollowsTheWidthOfHighlightedText)
 {
     // A proportional font whose bold is wider: the wrap is measured with the
     // styles once the paragraph is highlighted.
@@ -562,7 +562,7 @@ TEST_F(MemoTest, WrapFollowsTheWidthOfHighlightedText)
     m->setHighlighter(nullptr);
 }
 
-TEST_F(MemoTest, WithoutWrapTheViewScrollsSideways)
+TEST_F(PlusMemoTest, WithoutWrapTheViewScrollsSideways)
 {
     m->setWordWrap(false);
     m->loadFromBytes(std::string(300, 'a') + "\r\nb");
@@ -588,7 +588,7 @@ public:
     }
 };
 
-TEST_F(MemoTest, RepaintsTheEditedLineAndWhereHighlightingCarriesOn)
+TEST_F(PlusMemoTest, RepaintsTheEditedLineAndWhereHighlightingCarriesOn)
 {
     toolbox::testing::CarryHighlighter hl;
     m->setHighlighter(&hl);
@@ -621,7 +621,7 @@ TEST_F(MemoTest, RepaintsTheEditedLineAndWhereHighlightingCarriesOn)
 // Random editing through the keyboard: after every few steps the display
 // lines must equal those of a memo that loads the same text afresh, and
 // undoing everything must give back the text we started with.
-TEST_F(MemoTest, RandomEditsKeepLinesAndUndoConsistent)
+TEST_F(PlusMemoTest, RandomEditsKeepLinesAndUndoConsistent)
 {
     const unsigned seed = std::getenv("MEMO_SEED") ? unsigned(std::atoi(std::getenv("MEMO_SEED"))) : 20261212u;
     std::printf("seed %u\n", seed);

@@ -13,4 +13,3 @@ set_target_properties(toolbox_memo PROPERTIES AUTOMOC ON)
 toolbox_add_test(NAME memo_widget_tests QT
   SOURCES tests/plusmemo_test.cpp
   LIBS toolbox_memo Qt6::Test)
-

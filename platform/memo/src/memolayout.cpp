@@ -54,6 +54,7 @@ void fillVariant(MemoFontVariant &v, const QFont &font)
 
 void MemoLayout::setFonts(const QFont &base, const QFont &alt)
 {
+    ++m_generation;
     m_base = base;
     m_alt = alt;
     for (int i = 0; i < 8; ++i) {
@@ -144,7 +145,9 @@ template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
 
 // The wrap: a line breaks after its last space or tab that fits; spaces may
 // hang past the edge; a word longer than the line is cut where it overflows.
-int MemoLayout::wrapLines(int p, std::vector<int> *starts) const
+// `total` gets the width of the paragraph's last line (its whole width when
+// it fits on one).
+int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
 {
     const int L = m_text.paragraphLength(p);
     if (starts) {
@@ -155,45 +158,41 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts) const
     int lines = 1;
     int lineStart = 0;
     int lastBreak = -1;
-    double x = 0;
-    // Widths of the characters of the current line, to re-measure the carried word.
-    std::vector<float> &widths = m_carryWidths;
-    std::vector<uint8_t> &bytes = m_carryBytes;
-    widths.clear();
-    bytes.clear();
+    double x = 0, xAtBreak = 0;
     walk(p, 0, L, [&](int i, uint8_t c, const float *adv) {
-        double w = c == '\t' ? nextTab(x) - x : adv[c];
         const bool space = c == ' ' || c == '\t';
+        double w = c == '\t' ? nextTab(x) - x : adv[c];
         if (x + w > W && i > lineStart && !space) {
-            int ns = lastBreak > lineStart ? lastBreak : i;
+            // The word since the last break holds no tab, so it moves to the
+            // next line with the width it has.
+            int ns = i;
+            if (lastBreak > lineStart) {
+                ns = lastBreak;
+                x -= xAtBreak;
+            } else {
+                x = 0;
+            }
+            if (ns < i && x + w > W) { // still too long: cut it here as well
+                ++lines;
+                if (starts)
+                    starts->push_back(ns);
+                ns = i;
+                x = 0;
+            }
             ++lines;
             if (starts)
                 starts->push_back(ns);
-            // Carry [ns, i) onto the new line and measure it again.
-            size_t keep = size_t(i - ns);
-            size_t base = widths.size() - keep;
-            x = 0;
-            for (size_t k = 0; k < keep; ++k) {
-                uint8_t b = bytes[base + k];
-                double wk = b == '\t' ? nextTab(x) - x : widths[base + k];
-                x += wk;
-            }
-            widths.erase(widths.begin(), widths.begin() + std::ptrdiff_t(base));
-            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(base));
             lineStart = ns;
             lastBreak = -1;
-            w = c == '\t' ? nextTab(x) - x : adv[c];
         }
         x += w;
-        widths.push_back(float(adv[c]));
-        bytes.push_back(c);
         if (space) {
             lastBreak = i + 1;
-            // Nothing before a break is ever carried again.
-            widths.clear();
-            bytes.clear();
+            xAtBreak = x;
         }
     });
+    if (total)
+        *total = x;
     return lines;
 }
 
@@ -206,16 +205,23 @@ int MemoLayout::countLines(int p, double *natural) const
     // Most lines fit by their length alone: no need to look at each byte.
     if (L * m_maxAdv <= m_wrapWidth && !std::memchr(m_text.paragraphText(p).data(), '\t', size_t(L)))
         return 1;
-    double x = 0;
-    walk(p, 0, L, [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
-    *natural = x;
-    if (x <= m_wrapWidth)
-        return 1;
-    return wrapLines(p, nullptr);
+    std::vector<int> &starts = m_scratchStarts;
+    double last;
+    const int lines = wrapLines(p, &starts, &last);
+    // Wrapped: any width beyond the edge marks it as such for lineStarts().
+    *natural = lines == 1 ? last : m_wrapWidth + 1;
+    if (lines > 1 && m_uniform) {
+        WrapCache &c = m_wrapCache[m_wrapCacheNext++ % m_wrapCache.size()];
+        c.par = p;
+        c.generation = m_generation;
+        c.starts = starts;
+    }
+    return lines;
 }
 
 void MemoLayout::rebuildAll()
 {
+    ++m_generation;
     const int n = m_text.paragraphCount();
     m_lineCount.assign(size_t(n), 1);
     m_natural.assign(size_t(n), 0.f);
@@ -230,6 +236,7 @@ void MemoLayout::rebuildAll()
 
 void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
 {
+    ++m_generation;
     if (first == 0 && oldCount >= int(m_lineCount.size())) {
         rebuildAll();
         return;
@@ -263,6 +270,7 @@ double MemoLayout::naturalWidth(int p) const
 
 bool MemoLayout::remeasure(int p)
 {
+    ++m_generation;
     double nat;
     int n = countLines(p, &nat);
     if (!wrapping())
@@ -363,7 +371,23 @@ void MemoLayout::lineStarts(int p, std::vector<int> &starts) const
         starts.assign(1, 0);
         return;
     }
+    // A long paragraph is wrapped again and again while it is shown and
+    // edited; keep the last few. With styles that change widths the marks
+    // may change unseen, so nothing is kept then.
+    if (m_uniform) {
+        for (const WrapCache &c : m_wrapCache)
+            if (c.par == p && c.generation == m_generation) {
+                starts = c.starts;
+                return;
+            }
+    }
     wrapLines(p, &starts);
+    if (m_uniform) {
+        WrapCache &c = m_wrapCache[m_wrapCacheNext++ % m_wrapCache.size()];
+        c.par = p;
+        c.generation = m_generation;
+        c.starts = starts;
+    }
 }
 
 void MemoLayout::lineRange(int p, int sub, int &from, int &to) const

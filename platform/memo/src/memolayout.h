@@ -32,9 +32,17 @@ public:
 
     // ---- configuration (each change needs rebuildAll()) ------------------------
     void setFonts(const QFont &base, const QFont &alt);
-    void setTabStops(int columns) { m_tabStops = columns < 1 ? 1 : columns; }
+    void setTabStops(int columns)
+    {
+        m_tabStops = columns < 1 ? 1 : columns;
+        ++m_generation;
+    }
     // Width available to the text; 0 or less, or no word wrap: no wrapping.
-    void setWrapWidth(double width) { m_wrapWidth = width; }
+    void setWrapWidth(double width)
+    {
+        m_wrapWidth = width;
+        ++m_generation;
+    }
     double wrapWidth() const { return m_wrapWidth; }
     bool wrapping() const { return m_wrapWidth > 0; }
 
@@ -89,7 +97,7 @@ private:
     template <class F> void walk(int p, int from, int to, F &&f) const;
     int countLines(int p, double *natural) const;
     double naturalWidth(int p) const;
-    int wrapLines(int p, std::vector<int> *starts) const;
+    int wrapLines(int p, std::vector<int> *starts, double *total = nullptr) const;
     void buildTree();
     void treeAdd(int i, int delta);
 
@@ -111,9 +119,16 @@ private:
     std::vector<int> m_tree; // Fenwick tree over m_lineCount, 1-based
     int m_total = 0;
     mutable double m_maxNatural = -1;
-    // Scratch of the wrap: the characters since the last break.
-    mutable std::vector<float> m_carryWidths;
-    mutable std::vector<uint8_t> m_carryBytes;
+    // Recent wraps of long paragraphs; a generation bump forgets them all.
+    struct WrapCache {
+        int par = -1;
+        uint64_t generation = 0;
+        std::vector<int> starts;
+    };
+    uint64_t m_generation = 1;
+    mutable std::array<WrapCache, 8> m_wrapCache;
+    mutable size_t m_wrapCacheNext = 0;
+    mutable std::vector<int> m_scratchStarts;
 };
 
 } // namespace toolbox

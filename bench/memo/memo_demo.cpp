@@ -70,8 +70,9 @@ int main(int argc, char **argv)
     memo->loadFromBytes(bytes);
     w.resize(640, 600);
     w.show();
+    w.activateWindow();
     memo->setFocus();
-    memo->setSelection(690, 700);
-    memo->setCaretOffset(0);
+    // A selection over two lines, so that the screenshot shows one.
+    memo->setSelection(485, 525);
     return app.exec();
 }

@@ -345,19 +345,13 @@ int TPlusMemo::caretColumn() const
 
 std::string TPlusMemo::wordAtCaret() const
 {
+    // The non-separators touching the caret on either side; empty when the
+    // caret stands between separators (or line ends).
     const TextPos c = d->caret.pos;
     std::string_view t = m_text->paragraphText(c.par);
     const int L = int(t.size());
     auto sep = [&](int i) { return d->isSeparator(uint8_t(t[size_t(i)])); };
-    int from, to;
-    if (c.off < L && !sep(c.off)) {
-        from = c.off;
-        to = c.off;
-    } else if (c.off >= L && c.off > 0 && !sep(c.off - 1)) {
-        from = to = L; // at the line end: the word just before it
-    } else {
-        return {};
-    }
+    int from = std::min(c.off, L), to = from;
     while (from > 0 && !sep(from - 1))
         --from;
     while (to < L && !sep(to))

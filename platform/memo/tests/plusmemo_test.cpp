@@ -431,13 +431,19 @@ TEST_F(PlusMemoTest, SelectionQueriesAndWordAtCaret)
     struct {
         int64_t at;
         const char *word;
-    } const cases[] = {{0, "one"}, {1, "one"}, {3, ""}, {5, "two"}, {8, "three"}, {13, "three"}, {15, "four"}};
+    } const cases[] = {{0, "one"}, {1, "one"}, {3, "one"}, {4, "two"}, {7, "two"}, {8, "three"}, {13, "three"}, {15, "four"}};
     for (const auto &c : cases) {
         m->setCaretOffset(c.at);
         EXPECT_EQ(m->wordAtCaret(), c.word) << "at " << c.at;
     }
+    m->loadFromBytes("a  b\r\n");
+    m->setCaretOffset(2); // between two spaces
+    EXPECT_EQ(m->wordAtCaret(), "");
+    m->setCaretOffset(6); // an empty line
+    EXPECT_EQ(m->wordAtCaret(), "");
+    m->loadFromBytes("a");
     m->selectAll();
-    EXPECT_EQ(m->selLength(), 19);
+    EXPECT_EQ(m->selLength(), 1);
 }
 
 TEST_F(PlusMemoTest, ClipboardCarriesBytesAndBreaks)

@@ -133,7 +133,8 @@ public:
     // counts free space past the line end).
     int caretLine() const;
     int caretColumn() const;
-    // The word around the caret, delimited by Separators; empty on a separator.
+    // The word around the caret, delimited by Separators: the non-separators
+    // touching the caret on either side; empty between two separators.
     std::string wordAtCaret() const;
 
     // ---- operations -------------------------------------------------------------

@@ -34,7 +34,7 @@ std::string contexts(const MemoText &m, int par = 0)
 
 } // namespace
 
-TEST(KeyList, InvalidCharacterSpanKeyIsRefused)
+TEST(HighlightKeyList, InvalidCharacterSpanKeyIsRefused)
 {
     TScopeDependantStartStopKeyList keys;
     keys.AddStartStopKey("0", "9", 2, 0, 5, 0, 0, 0, false, 0, 0, 0, 4, 0);
@@ -63,7 +63,7 @@ TEST(KeyList, InvalidCharacterSpanKeyIsRefused)
     EXPECT_EQ(keys.Key(2).StopKey, "cD");
 }
 
-TEST(KeywordList, CachesFormatsAndAssign)
+TEST(HighlightKeywordList, CachesFormatsAndAssign)
 {
     TScopeDependantKeywordList list;
     list.AddKeyword("Begin", 2, fsBold, 1, 0, 0, 0);
@@ -86,7 +86,7 @@ TEST(KeywordList, CachesFormatsAndAssign)
     EXPECT_THROW(copy.GetKeywordFormat(0), EListError);
 }
 
-TEST(KeywordPass, ScopesPriorityAndWholeWords)
+TEST(HighlightKeywordPass, ScopesPriorityAndWholeWords)
 {
     TestHighlighter h;
     // Type-1 range "<<" ... ">>" with context 3: its body has context 0x2003.
@@ -113,7 +113,7 @@ TEST(KeywordPass, ScopesPriorityAndWholeWords)
     EXPECT_EQ(got.substr(23, 2), "11");
 }
 
-TEST(KeywordPass, KeywordEndingAtTheRangeStartIsReexamined)
+TEST(HighlightKeywordPass, KeywordEndingAtTheRangeStartIsReexamined)
 {
     TestHighlighter h;
     h.words.AddKeyword("end", 2, fsBold, 1, 0, 0, 0);
@@ -136,7 +136,7 @@ TEST(KeywordPass, KeywordEndingAtTheRangeStartIsReexamined)
     EXPECT_EQ(contexts(m), "......");
 }
 
-TEST(StartStopPass, ScopeStackNeverOverflows)
+TEST(HighlightStartStopPass, ScopeStackNeverOverflows)
 {
     TestHighlighter h;
     h.keys.AddStartStopKey("(", ")", 0, 0, 9, 0, 0, 0, false, 0, 0, 0, 0, 0);
@@ -158,7 +158,7 @@ TEST(StartStopPass, ScopeStackNeverOverflows)
     EXPECT_EQ(m.stateAtChar(0, 41).level(), -1);
 }
 
-TEST(StartStopPass, RangeLeftOpenFlagsTheNextParagraphAndClosingRestores)
+TEST(HighlightStartStopPass, RangeLeftOpenFlagsTheNextParagraphAndClosingRestores)
 {
     TestHighlighter h;
     h.keys.AddStartStopKey("{", "}", 0, 0, 3, 0, 0, 0, false, 0, 0, 0, 0, 0);
@@ -181,7 +181,7 @@ TEST(StartStopPass, RangeLeftOpenFlagsTheNextParagraphAndClosingRestores)
     EXPECT_EQ(m.startState(3).level(), -1);
 }
 
-TEST(StartStopPass, NestedRangeInsideBodyRestoresTheBody)
+TEST(HighlightStartStopPass, NestedRangeInsideBodyRestoresTheBody)
 {
     TestHighlighter h;
     h.keys.AddStartStopKey("<<", ">>", 0, 0, 5, 0, 0, 0, false, 0, 0, 0, 1, 0);
@@ -199,7 +199,7 @@ TEST(StartStopPass, NestedRangeInsideBodyRestoresTheBody)
     EXPECT_EQ(m.stateAtChar(0, 10).context(), 0);
 }
 
-TEST(StartStopPass, CharacterSpanAndCharacterSetKeys)
+TEST(HighlightStartStopPass, CharacterSpanAndCharacterSetKeys)
 {
     TestHighlighter h;
     h.keys.AddStartStopKey("0", "9", 2, 0, 5, 0, 0, 0, false, 0, 0, 0, 4, 0);

@@ -25,7 +25,7 @@ std::string classLines(const MemoText &m)
 
 } // namespace
 
-TEST(GoldenHighlight, RealFileMatchesItsStoredClasses)
+TEST(HighlightGolden, RealFileMatchesItsStoredClasses)
 {
     const std::string text = readFileBytes(kData + "/jwasfc.pas");
     TOOPHighlighter h;

@@ -142,7 +142,7 @@ void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEver
 
 } // namespace
 
-TEST(IncrementalHighlight, RandomEditsMatchAFreshHighlight)
+TEST(HighlightIncremental, RandomEditsMatchAFreshHighlight)
 {
     uint32_t seed = seedFromEnv();
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
@@ -150,7 +150,7 @@ TEST(IncrementalHighlight, RandomEditsMatchAFreshHighlight)
         runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1, round < 2 ? 3 : 11);
 }
 
-TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
+TEST(HighlightIncremental, TypingTheStopTextRestoresTheFollowingLines)
 {
     TOOPHighlighter h;
     MemoText m;
@@ -175,7 +175,7 @@ TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
 
 // Any bytes at all (a binary file opened by mistake): the passes finish, and
 // edits still agree with a fresh highlight.
-TEST(IncrementalHighlight, RandomBytesSmoke)
+TEST(HighlightIncremental, RandomBytesSmoke)
 {
     uint32_t seed = seedFromEnv();
     std::printf("HIGHLIGHT_SEED=%u\n", seed);

@@ -25,7 +25,7 @@ struct Case {
 
 } // namespace
 
-TEST(PascalHighlighter, SnippetTable)
+TEST(HighlightPascal, SnippetTable)
 {
     const Case cases[] = {
         // Key 2 precedes key 3.
@@ -69,7 +69,7 @@ TEST(PascalHighlighter, SnippetTable)
         EXPECT_EQ(highlight(c.text), c.expected) << "text: " << c.text;
 }
 
-TEST(PascalHighlighter, AsmBlockTakesItsClassesAttributes)
+TEST(HighlightPascal, AsmBlockTakesItsClassesAttributes)
 {
     TOOPHighlighter h;
     MemoText m;
@@ -92,7 +92,7 @@ TEST(PascalHighlighter, AsmBlockTakesItsClassesAttributes)
     EXPECT_EQ(at(18).Style, 0);
 }
 
-TEST(PascalHighlighter, KeysAndKeywordsAsBuilt)
+TEST(HighlightPascal, KeysAndKeywordsAsBuilt)
 {
     TOOPHighlighter h;
     EXPECT_EQ(h.Keywords().Count(), 234);
@@ -115,7 +115,7 @@ TEST(PascalHighlighter, KeysAndKeywordsAsBuilt)
     EXPECT_FALSE(h.Keys().Key(0).DelimBeforeStop);
 }
 
-TEST(PascalHighlighter, ClassChangesReachFormatsAndKeys)
+TEST(HighlightPascal, ClassChangesReachFormatsAndKeys)
 {
     TOOPHighlighter h;
     // A keyword with a style of its own keeps the difference.
@@ -156,7 +156,7 @@ TEST(PascalHighlighter, ClassChangesReachFormatsAndKeys)
     EXPECT_EQ(h.Keys().Key(7).Foreground, clYellow);
 }
 
-TEST(PascalHighlighter, RecolouredBodyShowsWhereTextIsHighlightedAgain)
+TEST(HighlightPascal, RecolouredBodyShowsWhereTextIsHighlightedAgain)
 {
     TOOPHighlighter h;
     MemoText m;
@@ -171,7 +171,7 @@ TEST(PascalHighlighter, RecolouredBodyShowsWhereTextIsHighlightedAgain)
     EXPECT_EQ(m.stateAtChar(1, 3).Foreground, clGreen);
 }
 
-TEST(PascalHighlighter, AssignRules)
+TEST(HighlightPascal, AssignRules)
 {
     TOOPHighlighter h;
     struct Other : TPersistent {
@@ -203,7 +203,7 @@ TEST(PascalHighlighter, AssignRules)
     EXPECT_EQ(h.Keywords().GetKeywordFormat(0).Foreground, 0u);
 }
 
-TEST(PascalHighlighter, FormatsStreamShortestIntegers)
+TEST(HighlightPascal, FormatsStreamShortestIntegers)
 {
     TOOPHighlighter h;
     std::string s = h.Keywords().WriteFormats();

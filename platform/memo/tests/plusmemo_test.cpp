@@ -505,6 +505,12 @@ TEST_F(PlusMemoTest, DrawsEachCharacterWithItsState)
     EXPECT_GT(countColour(0, black, 6, 7), 1) << "plain text in the font colour";
     EXPECT_GT(countColour(1, yellow, 0, 6), 6 * int(cw) * m->lineHeight() / 2) << "background filled";
     EXPECT_EQ(countColour(2, yellow, 0, 5), 0);
+    // The memo's own colours: background and the font colour of plain text.
+    m->setColor(QColor(0, 0, 0x80));
+    m->setFontColor(Qt::white);
+    img = m->viewport()->grab().toImage();
+    EXPECT_EQ(img.pixel(m->viewport()->width() - 5, m->viewport()->height() - 5) & 0xFFFFFF, 0x000080u);
+    EXPECT_GT(countColour(2, qRgb(255, 255, 255), 0, 5), 5) << "plain text in the font colour";
     m->setHighlighter(nullptr);
 }
 

@@ -106,6 +106,8 @@ public:
     TPlusHighlighter *Highlighter() const { return m_text->highlighter(); }
     // Attaching or detaching highlights the text afresh (lazily).
     void setHighlighter(TPlusHighlighter *h);
+    // A memo that has not been shown yet has no width and wraps nothing; it
+    // wraps at its real width from when it is first shown.
     bool WordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
     bool ReadOnly() const { return m_readOnly; }

@@ -653,7 +653,7 @@ TEST_F(PlusMemoTest, RandomEditsKeepLinesAndUndoConsistent)
     const char *words[] = {"begin", " ", "x", "\t", "end;", "procedure Foo", "a := b + c"};
     int edits = 0;
     for (int step = 0; step < 600; ++step) {
-        switch (rng() % 13) {
+        switch (rng() % 14) {
         case 0: case 1: case 2: type(words[rng() % 7]); ++edits; break;
         case 3: key(Qt::Key_Return); ++edits; break;
         case 4: key(Qt::Key_Backspace); ++edits; break;
@@ -665,10 +665,12 @@ TEST_F(PlusMemoTest, RandomEditsKeepLinesAndUndoConsistent)
         case 10: m->undo(); break;
         case 11: m->redo(); break;
         case 12: key(Qt::Key_Insert); break;
+        case 13: m->resize(200 + int(rng() % 400), 300); break;
         }
         ASSERT_LE(m->caretOffset(), int64_t(text().size())) << "step " << step;
         if (step % 25 == 0) {
             (void)m->viewport()->grab();
+            fresh.resize(m->size());
             fresh.loadFromBytes(text());
             ASSERT_EQ(m->Lines().count(), fresh.Lines().count()) << "step " << step;
             for (int i = 0; i < fresh.Lines().count(); ++i)

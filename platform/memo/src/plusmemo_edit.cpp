@@ -839,6 +839,27 @@ void TPlusMemo::inputMethodEvent(QInputMethodEvent *e)
     e->accept();
 }
 
+QVariant TPlusMemo::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Input methods place their window at the caret and may read the line.
+    switch (query) {
+    case Qt::ImEnabled:
+        return !m_readOnly;
+    case Qt::ImCursorRectangle:
+        return d->caretRect().translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    case Qt::ImCursorPosition:
+        return d->caret.pos.off;
+    case Qt::ImAnchorPosition:
+        return d->anchor.par == d->caret.pos.par ? d->anchor.off : d->caret.pos.off;
+    case Qt::ImSurroundingText:
+        return ansiToQString(m_text->paragraphText(d->caret.pos.par));
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Mouse
 

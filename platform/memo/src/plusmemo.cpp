@@ -165,6 +165,7 @@ TPlusMemo::TPlusMemo(QWidget *parent) : QAbstractScrollArea(parent), m_text(std:
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setMouseTracking(true); // states may ask for their own cursor
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     m_altFont = font();
@@ -733,7 +734,11 @@ void TPlusMemo::focusOutEvent(QFocusEvent *e)
     viewport()->update();
 }
 
-bool TPlusMemo::focusNextPrevChild(bool) { return false; } // Tab is text
+bool TPlusMemo::focusNextPrevChild(bool next)
+{
+    // Tab is text in an editable memo; a read-only one lets it move the focus.
+    return m_readOnly ? QAbstractScrollArea::focusNextPrevChild(next) : false;
+}
 
 void TPlusMemo::scrollInView()
 {

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QScrollBar>
 #include <QTest>
@@ -481,6 +482,17 @@ TEST_F(PlusMemoTest, ReadOnlyRefusesEditsButCopies)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
     key(Qt::Key_Home);
     EXPECT_EQ(m->caretOffset(), 0);
+    // Tab leaves a read-only memo for the next control.
+    QWidget box;
+    auto *memo = new TPlusMemo(&box);
+    auto *other = new QLineEdit(&box);
+    memo->setReadOnly(true);
+    box.show();
+    QApplication::setActiveWindow(&box);
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(memo->saveToBytes(), "");
 }
 
 TEST_F(PlusMemoTest, DrawsEachCharacterWithItsState)

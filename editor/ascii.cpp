@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,7 +70,6 @@ TfrmASCIIChart::TfrmASCIIChart(QWidget *parent) : QDialog(parent)
         m_text.clear();
         reject();
     });
-    // Escape and the close box come through reject() as well.
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -83,6 +83,14 @@ TfrmASCIIChart::TfrmASCIIChart(QWidget *parent) : QDialog(parent)
 
     connect(sgrdASCIIChart, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { cellChosen(row, column); });
+}
+
+void TfrmASCIIChart::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is the Cancel button; only the close box keeps the choice.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        m_text.clear();
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmASCIIChart::selectCode(int code)

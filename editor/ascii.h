@@ -21,6 +21,9 @@ public:
     QLineEdit *edtDecimalCode;
     QLineEdit *edtHexidecimal;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void cellChosen(int row, int column);
     QString m_text;

@@ -347,8 +347,8 @@ QString PlainMemo::wordAtCaret() const
         --from;
     while (to < t.size() && !isSeparator(t[to]))
         ++to;
-    // On a separator (or at a line end after one) there is no word.
-    if (pos < t.size() && isSeparator(t[pos]) && (pos == 0 || isSeparator(t[pos - 1])))
+    // On a separator there is no word.
+    if (pos < t.size() && isSeparator(t[pos]))
         return QString();
     return t.mid(from, to - from);
 }

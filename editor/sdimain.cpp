@@ -90,11 +90,9 @@ LocaleFormats LocaleFormats::system()
 QString dateTimeText(const QDateTime &local, const LocaleFormats &formats)
 {
     const QDate d = local.date();
-    QString s = QStringLiteral("%1%4%2%4%3")
-                    .arg(d.month(), 2, 10, QLatin1Char('0'))
-                    .arg(d.day(), 2, 10, QLatin1Char('0'))
-                    .arg(d.year(), 4, 10, QLatin1Char('0'))
-                    .arg(formats.dateSeparator);
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    QString s = two(d.month()) + formats.dateSeparator + two(d.day()) + formats.dateSeparator +
+                QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
     const QTime t = local.time();
     if (t.hour() != 0 || t.minute() != 0 || t.second() != 0)
         s += QLatin1Char(' ') + t.toString(formats.longTimeFormat);

@@ -72,7 +72,9 @@ void RecentFiles::rebuildMenu()
 
 void RecentFiles::load(const IniFile &ini, const std::string &section)
 {
-    QStringList items;
+    // Entries added before the settings were read (a file named on the command
+    // line) stay in front of the stored ones.
+    QStringList items = m_items;
     for (int i = 0; i < m_capacity; ++i) {
         const std::string v = ini.readString(section, "Item_" + std::to_string(i), std::string());
         if (v.empty())
@@ -84,6 +86,8 @@ void RecentFiles::load(const IniFile &ini, const std::string &section)
         if (!dup)
             items.append(name);
     }
+    while (items.size() > m_capacity)
+        items.removeLast();
     m_items = items;
     rebuildMenu();
     Q_EMIT changed();

@@ -35,8 +35,9 @@ public:
     void setMenu(QMenu *menu);
     QMenu *menu() const { return m_menu; }
 
-    // "Item_0" (most recent) to "Item_<n-1>" in the given section. save() erases
-    // the section first, so entries that left the list leave the file too.
+    // "Item_0" (most recent) to "Item_<n-1>" in the given section. load() keeps
+    // entries already in the list in front; save() erases the section first, so
+    // entries that left the list leave the file too.
     void load(const IniFile &ini, const std::string &section);
     void save(IniFile &ini, const std::string &section) const;
 

@@ -1,0 +1,201 @@
+#pragma once
+// The scope-dependent highlighting engine: keyword lists, start/stop key
+// lists and the two passes that write attribute marks into a memo's text.
+//
+// Entry points, each with its state in plain sight:
+//   ScanKeywords(list, start, end, delimiters)      the keyword pass
+//   keys.ScanStartStopKeys(start, end, delimiters)  the start/stop pass
+// Both read and write only the memo that `start` belongs to.
+#include "toolbox/exception.h"
+#include "toolbox/memo/memotext.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace toolbox {
+
+// A 256-bit set of characters.
+class TCharSet {
+public:
+    TCharSet() = default;
+    TCharSet(std::initializer_list<uint8_t> chars)
+    {
+        for (uint8_t c : chars)
+            include(c);
+    }
+    void include(uint8_t c) { m_bits[c >> 6] |= uint64_t(1) << (c & 63); }
+    bool contains(uint8_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1; }
+    friend bool operator==(const TCharSet &, const TCharSet &) = default;
+
+private:
+    std::array<uint64_t, 4> m_bits{};
+};
+
+// Raised by the key list: "Invalid start-stop key".
+class EStartStopKeyError : public Exception {
+public:
+    using Exception::Exception;
+};
+// Raised for an index outside a list: "List index out of bounds".
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+enum : uint8_t {
+    koMatchCase = 0x01,
+    koWholeWordsOnly = 0x02,
+};
+
+struct TKeywordFormat {
+    uint8_t Options = 0;
+    uint8_t Style = 0;
+    int16_t Context = 0;
+    int16_t Cursor = 0;
+    uint32_t Background = 0;
+    uint32_t Foreground = 0;
+    friend bool operator==(const TKeywordFormat &, const TKeywordFormat &) = default;
+};
+
+// A plain string list; the keyword lists accept only their own kind in Assign.
+class TStringList {
+public:
+    virtual ~TStringList() = default;
+    std::vector<std::string> Strings;
+};
+
+// Keywords, each with its own format. Not sorted: the index is the priority.
+class TKeywordList : public TStringList {
+public:
+    ~TKeywordList() override = default;
+
+    int AddKeyword(std::string_view word, uint8_t options, uint8_t style, int16_t context, int16_t cursor,
+                   uint32_t background, uint32_t foreground);
+    void SetKeywordFormat(int i, const TKeywordFormat &format);
+    TKeywordFormat GetKeywordFormat(int i) const;
+    void Delete(int i);
+    void Clear();
+    // Copies words and formats of another keyword list; any other source is ignored.
+    void Assign(const TStringList &source);
+    int Count() const { return int(Strings.size()); }
+
+    // Change notifications are held back inside an update bracket.
+    void BeginUpdate() { ++m_updateCount; }
+    void EndUpdate();
+
+    int MaxKeywordLength = 0;
+    const std::string &UpperWord(int i) const { return m_upper[size_t(i)]; }
+    const std::string &TypedWord(int i) const { return m_typed[size_t(i)]; }
+    const TKeywordFormat *FormatPtr(int i) const { return m_formats[size_t(i)].get(); }
+
+protected:
+    void Changed();
+    virtual void Rebuilt() {}
+
+private:
+    std::vector<std::unique_ptr<TKeywordFormat>> m_formats;
+    std::vector<std::string> m_typed, m_upper;
+    int m_updateCount = 0;
+};
+
+class TScopeDependantKeywordList : public TKeywordList {
+public:
+    TScopeDependantKeywordList();
+    ~TScopeDependantKeywordList() override;
+    // Scope of each keyword, parallel to the words; a missing entry counts as 0.
+    std::vector<int> KeyScopes;
+    int ScopeOf(int i) const { return size_t(i) < KeyScopes.size() ? KeyScopes[size_t(i)] : 0; }
+
+    // Lookup help for the keyword pass (rebuilt with the caches).
+    struct Lookup;
+    const Lookup &lookup(const TCharSet &delimiters) const;
+
+protected:
+    void Rebuilt() override { m_lookupValid = false; }
+
+private:
+    mutable std::unique_ptr<Lookup> m_lookup;
+    mutable bool m_lookupValid = false;
+};
+
+struct TStartStopKey {
+    uint8_t Options = 0;
+    uint8_t Style = 0;
+    int16_t Context = 0;
+    int16_t Cursor = 0;
+    uint32_t Background = 0;
+    uint32_t Foreground = 0;
+    std::string StartKey;
+    std::string StopKey;
+    uint16_t StartLength = 0;
+    uint16_t StopKeyLength = 0;
+    bool EndsAtLineEnd = false;
+    bool DelimAfterStart = false;
+    bool DelimBeforeStart = false;
+    bool DelimAfterStop = false;
+    bool DelimBeforeStop = false;
+    uint8_t InnerStyle = 0;
+    uint32_t InnerBackground = 0;
+    uint32_t InnerForeground = 0;
+    int32_t KeyType = 0;  // 0 range, 1 range with body and stop marks, 4 character span, 5 character set
+    int32_t Scope = 0;
+};
+
+class TStartStopKeyList {
+public:
+    virtual ~TStartStopKeyList() = default;
+    int AddStartStopKey(std::string_view startKey, std::string_view stopKey, uint8_t options, uint8_t style,
+                        int16_t context, int16_t cursor, uint32_t background, uint32_t foreground, bool endsAtLineEnd,
+                        uint8_t innerStyle, uint32_t innerBackground, uint32_t innerForeground, int32_t keyType,
+                        int32_t scope);
+    int Count() const { return int(m_keys.size()); }
+    const TStartStopKey &Key(int i) const;
+    TStartStopKey &Key(int i);
+    void Clear();
+
+    uint16_t MaxStartLength = 0;
+    uint16_t MaxStopLength = 0;
+    bool Prepared = false;
+
+protected:
+    std::vector<TStartStopKey> m_keys;
+};
+
+class TScopeDependantStartStopKeyList : public TStartStopKeyList {
+public:
+    TScopeDependantStartStopKeyList();
+    ~TScopeDependantStartStopKeyList() override;
+    TScopeDependantStartStopKeyList(const TScopeDependantStartStopKeyList &) = delete;
+    TScopeDependantStartStopKeyList &operator=(const TScopeDependantStartStopKeyList &) = delete;
+
+    // The start/stop pass over [start, end] of start's memo. `start` and `end`
+    // may be moved by the pass.
+    void ScanStartStopKeys(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &delimiters);
+
+    // Computes the derived delimiter flags when a key was added since.
+    void PrepareKeys(const TCharSet &delimiters);
+
+private:
+    struct Pass;
+    bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
+    bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
+
+    // Characters that may begin a key, per scope (built when preparing).
+    struct ScopeTable {
+        int32_t scope;
+        std::array<bool, 256> first;
+    };
+    std::vector<ScopeTable> m_scopeTables;
+    const ScopeTable *tableFor(int32_t scope) const;
+};
+
+// The keyword pass.
+void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start, TPlusNavigator &end,
+                  const TCharSet &delimiters);
+
+} // namespace toolbox

@@ -1,0 +1,503 @@
+// The start/stop pass: finds ranges opened by start keys and closed by stop
+// keys or the line end, nests them on the scope stack and carries the state
+// forward only while it differs from what was stored before.
+#include "sdhilit4.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace toolbox {
+
+namespace {
+
+inline uint8_t upAZ(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
+
+// The three scratch positions, shared by every instance of the scope-dependent
+// lists and created with the first of them.
+int g_listInstances = 0;
+TPlusNavigator *g_A = nullptr;
+TPlusNavigator *g_B = nullptr;
+TPlusNavigator *g_C = nullptr;
+bool g_passRunning = false;
+
+bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
+
+} // namespace
+
+struct TScopeDependantStartStopKeyList::Pass {
+    MemoText &memo;
+    const TCharSet &D;
+};
+
+TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList()
+{
+    if (g_listInstances++ == 0) {
+        g_A = new TPlusNavigator();
+        g_B = new TPlusNavigator();
+        g_C = new TPlusNavigator();
+    }
+}
+
+TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList()
+{
+    if (--g_listInstances == 0) {
+        delete g_A;
+        delete g_B;
+        delete g_C;
+        g_A = g_B = g_C = nullptr;
+    }
+}
+
+void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
+{
+    for (TStartStopKey &k : m_keys) {
+        bool whole = k.Options & koWholeWordsOnly;
+        k.DelimBeforeStart = whole && !k.StartKey.empty() && !D.contains(uint8_t(k.StartKey.front()));
+        k.DelimAfterStart = whole && k.KeyType != 4 && !k.StartKey.empty() && !D.contains(uint8_t(k.StartKey.back()));
+        k.DelimBeforeStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.front()));
+        k.DelimAfterStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.back()));
+    }
+    // Which characters can begin a key, per scope: lets the scan skip text
+    // where no key of the current context could start.
+    m_scopeTables.clear();
+    for (const TStartStopKey &k : m_keys) {
+        auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
+                               [&](const ScopeTable &t) { return t.scope == k.Scope; });
+        if (it == m_scopeTables.end()) {
+            m_scopeTables.push_back({k.Scope, {}});
+            it = m_scopeTables.end() - 1;
+        }
+        if (k.KeyType == 4) {
+            uint8_t lo = uint8_t(k.StartKey[0]), hi = uint8_t(k.StopKey[0]);
+            for (int c = lo; c <= hi; ++c)
+                it->first[size_t(c)] = true;
+            continue;
+        }
+        if (k.StartKey.empty())
+            continue;
+        uint8_t c = uint8_t(k.StartKey[0]);
+        it->first[c] = true;
+        if (!(k.Options & koMatchCase) && c >= 'A' && c <= 'Z')
+            it->first[size_t(c + 32)] = true;
+    }
+    Prepared = true;
+}
+
+const TScopeDependantStartStopKeyList::ScopeTable *TScopeDependantStartStopKeyList::tableFor(int32_t scope) const
+{
+    for (const ScopeTable &t : m_scopeTables)
+        if (t.scope == scope)
+            return &t;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C)
+{
+    MemoText &m = ps.memo;
+    C.normalize();
+    const THighlightState s = A.state();
+    const int par = A.paragraph();
+    const std::string_view text = m.paragraphText(par);
+    const int L = int(text.size());
+    const int top = s.topKey();
+    const TStartStopKey *K = (top >= 0 && top < Count()) ? &m_keys[size_t(top)] : nullptr;
+
+    bool found = false;
+    bool viaText = false;
+    int stopEnd = -1;
+    int Mpar = -1, Midx = -1;
+    if (K) {
+        // Leading edge.
+        const int lbNominal = K->StopKeyLength + (K->DelimBeforeStop ? 1 : 0);
+        int lb = lbNominal;
+        bool lead = K->DelimBeforeStop;
+        if (A.offset() < lb) {
+            lb = A.offset();
+            lead = false;
+        }
+        int ws = A.offset() - lb;
+        // The opening text of the range is never part of its stop.
+        const int idxA = A.markIndex();
+        if (idxA > 0) {
+            Mpar = par;
+            Midx = idxA - 1;
+            const MemoMark &M = m.paragraph(par).marks[size_t(Midx)];
+            int mEnd = std::min(int(M.offset) + m.state(M.state).StartSpan, L);
+            if (ws < mEnd) {
+                ws = mEnd;
+                lead = false;
+            }
+        }
+        // Trailing edge.
+        const int la = K->StopKeyLength + (K->DelimAfterStop ? 1 : 0);
+        int we = std::min(C.offset(), L) + la;
+        bool trail = K->DelimAfterStop;
+        if (we > L) {
+            we = L;
+            trail = false;
+        }
+        const int W = std::max(0, we - ws);
+        const char *w = text.data() + ws;
+        const bool matchCase = K->Options & koMatchCase;
+        auto at = [&](int q) { return matchCase ? uint8_t(w[q]) : upAZ(uint8_t(w[q])); };
+
+        if (K->KeyType == 0 || K->KeyType == 1) {
+            const int n = K->StopKeyLength;
+            if (n > 0) {
+                const uint8_t first = uint8_t(K->StopKey[0]);
+                const int qEnd = W - (trail ? 1 : 0) - n;
+                for (int q = lead ? 1 : 0; q <= qEnd; ++q) {
+                    if (at(q) != first)
+                        continue;
+                    int t = 1;
+                    while (t < n && at(q + t) == uint8_t(K->StopKey[size_t(t)]))
+                        ++t;
+                    if (t < n)
+                        continue;
+                    if (K->DelimBeforeStop && q != 0 && !ps.D.contains(uint8_t(w[q - 1])))
+                        continue;
+                    if (K->DelimAfterStop && q + n != W && !ps.D.contains(uint8_t(w[q + n])))
+                        continue;
+                    found = viaText = true;
+                    stopEnd = ws + q + n;
+                    break;
+                }
+            }
+        } else if (K->KeyType == 4 || K->KeyType == 5) {
+            const uint8_t lo = uint8_t(K->StartKey[0]), hi = uint8_t(K->StopKey[0]);
+            int q = 0;
+            if (K->KeyType == 4)
+                while (q < W && at(q) >= lo && at(q) <= hi)
+                    ++q;
+            else
+                while (q < W && at(q) != 0 && K->StopKey.find(char(at(q))) != std::string::npos)
+                    ++q;
+            // The line break is a character outside every span and set: a
+            // number ends with its line and never runs on into the next one.
+            if (q < W || ws + q == L) {
+                found = viaText = true;
+                stopEnd = ws + q;
+            }
+        }
+        if (!found && K->EndsAtLineEnd && C.offset() >= L)
+            found = true;
+        if (viaText)
+            C.setParOffset(par, stopEnd);
+    }
+
+    // Stale marks after A up to and including those at C: the range goes on
+    // over them, or a new stop replaces them.
+    bool changed = false;
+    {
+        int from = A.markIndex();
+        int to = m.marksUpperBound(par, std::min(C.offset(), L));
+        if (C.paragraph() == par && to > from) {
+            m.deleteMarks(par, from, to);
+            changed = true;
+        }
+    }
+    if (found) {
+        if (Mpar < 0) {
+            TPlusNavigator Q(&m);
+            Q.assign(A);
+            if (m.findLastMarkBefore(Q, true)) {
+                Mpar = Q.paragraph();
+                Midx = Q.markIndex();
+            }
+        }
+        THighlightState R;
+        if (Mpar >= 0) {
+            const bool ranged = K->KeyType == 0 || K->KeyType == 1;
+            m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
+            uint32_t mState = m.markStateId(Mpar, Midx);
+            for (int p = Mpar + 1; p <= par; ++p)
+                m.setStartState(p, m.state(mState));
+            // The restore state: the state before the range's start mark,
+            // stepping back over marks of deeper levels.
+            int rp = Mpar, ri = Midx;
+            auto stateBefore = [&](int p, int idx) -> const THighlightState & {
+                return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
+            };
+            const THighlightState *st = &stateBefore(rp, ri);
+            while (st->level() > s.level() - 1) {
+                if (ri > 0)
+                    --ri;
+                else {
+                    int p = rp - 1;
+                    while (p >= 0 && m.paragraph(p).marks.empty())
+                        --p;
+                    if (p < 0)
+                        break;
+                    rp = p;
+                    ri = int(m.paragraph(p).marks.size()) - 1;
+                }
+                st = &stateBefore(rp, ri);
+            }
+            R = *st;
+        }
+        R.StartSpan = 0;
+        if (K->KeyType == 1) {
+            THighlightState stop = R;
+            stop.Style = uint8_t(K->Style | hsScoped | hsDynamic);
+            stop.Level = int8_t(R.level() + 1);
+            stop.Scopes[stop.Level] = s.Scopes[s.Level];
+            stop.Background = K->Background;
+            stop.Foreground = K->Foreground;
+            stop.Cursor = K->Cursor;
+            stop.Context = int16_t(K->Context + 0x4000);
+            stop.StartSpan = uint8_t(K->StopKeyLength + (K->DelimBeforeStop ? 1 : 0));
+            stop.StopLength = uint8_t(K->StopKeyLength);
+            TPlusNavigator X(&m);
+            X.setParOffset(par, std::max(0, C.offset() - K->StopKeyLength));
+            m.overwriteMark(X, stop);
+        }
+        m.overwriteMark(C, R);
+        changed = true;
+    }
+    if (changed) {
+        m.layoutValid = false;
+        m.invalidateLivePositions(par, A.offset());
+    }
+    return found;
+}
+
+bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C)
+{
+    MemoText &m = ps.memo;
+    A.normalize();
+    const THighlightState s = A.state();
+    const int par = A.paragraph();
+    const std::string_view text = m.paragraphText(par);
+    const int L = int(text.size());
+    if (s.level() >= 15 || m_keys.empty() || L == 0)
+        return false;
+    const int lb = std::min(A.offset(), MaxStartLength + 1);
+    const int cOff = std::min(C.offset(), L);
+    const int la = std::min(L - cOff, MaxStartLength + 1);
+    const int ws = A.offset() - lb;
+    const int W = cOff - A.offset() + lb + la;
+    const char *w = text.data() + ws;
+
+    const MemoParagraph &P = m.paragraph(par);
+    const int nm = int(P.marks.size());
+    int mi = m.marksLowerBound(par, ws);
+    int ctx = (mi > 0 ? m.state(P.marks[size_t(mi - 1)].state) : m.state(P.startState)).context();
+    const ScopeTable *table = tableFor(ctx);
+    const int pEnd = W - la;
+
+    for (int p = 0; p <= pEnd; ++p) {
+        // Follow the context through the marks met up to p.
+        if (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
+            while (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
+                ctx = m.state(P.marks[size_t(mi)].state).context();
+                ++mi;
+            }
+            table = tableFor(ctx);
+        }
+        if (!table) {
+            // No key lives in this context: jump to the next mark.
+            if (mi >= nm)
+                break;
+            p = std::max(p, int(P.marks[size_t(mi)].offset) - ws - 1);
+            continue;
+        }
+        if (p >= W || !table->first[uint8_t(w[p])])
+            continue;
+        for (int ki = 0; ki < Count(); ++ki) {
+            const TStartStopKey &K = m_keys[size_t(ki)];
+            if (K.Scope != ctx)
+                continue;
+            const int n = K.StartLength;
+            if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)
+                continue;
+            const bool matchCase = K.Options & koMatchCase;
+            if (K.KeyType == 4) {
+                uint8_t c = matchCase ? uint8_t(w[p]) : upAZ(uint8_t(w[p]));
+                if (c < uint8_t(K.StartKey[0]) || c > uint8_t(K.StopKey[0]))
+                    continue;
+            } else {
+                int t = 0;
+                while (t < n && (matchCase ? uint8_t(w[p + t]) : upAZ(uint8_t(w[p + t]))) == uint8_t(K.StartKey[size_t(t)]))
+                    ++t;
+                if (t < n)
+                    continue;
+            }
+            if (K.DelimBeforeStart && p != 0 && !ps.D.contains(uint8_t(w[p - 1])))
+                continue;
+            if (K.DelimAfterStart && p + n < W && !ps.D.contains(uint8_t(w[p + n])))
+                continue;
+
+            // The first matching key at the smallest p.
+            const int Poff = ws + p;
+            TPlusNavigator at(&m);
+            at.setParOffset(par, Poff);
+            at.normalize();
+            const THighlightState sp = at.state();
+            const int t = sp.level();
+            // A quote that closes the open range is not a new start.
+            if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
+                K.StartKey == K.StopKey)
+                break;
+            // Marks deeper in the window than at A could leave no room on the
+            // scope stack: such a start is not taken.
+            if (t + 1 >= kScopeDepth)
+                break;
+
+            if (t + 1 > 0) {
+                TPlusNavigator q(&m);
+                q.setParOffset(par, Poff);
+                if (m.findLastMarkBefore(q, true))
+                    m.setMarkStopLength(q.paragraph(), q.markIndex(), 0);
+            }
+            // Marks inside the start text, and one right after it, go.
+            {
+                auto &mk = const_cast<std::vector<MemoMark> &>(m.paragraph(par).marks);
+                int a = m.marksUpperBound(par, Poff);
+                int b = m.marksLowerBound(par, Poff + n);
+                for (int x = b - 1; x >= a; --x)
+                    if (m.state(mk[size_t(x)].state).Level >= 0)
+                        m.deleteMarks(par, x, x + 1);
+                int after = m.marksLowerBound(par, Poff + n);
+                if (after < int(mk.size()) && int(mk[size_t(after)].offset) == Poff + n &&
+                    m.state(mk[size_t(after)].state).Level >= 0)
+                    m.deleteMarks(par, after, after + 1);
+            }
+            THighlightState st = sp;
+            st.Style = uint8_t(K.Style | hsScoped | hsDynamic);
+            st.Level = int8_t(t + 1);
+            st.Scopes[t + 1] = int16_t(ki | kKeyScopeBit);
+            st.Background = K.Background;
+            st.Foreground = K.Foreground;
+            st.Context = K.Context;
+            st.Cursor = K.Cursor;
+            st.StartSpan = uint8_t(n + (K.DelimAfterStart ? 1 : 0));
+            st.StopLength = uint8_t(K.StopKeyLength);
+            TPlusNavigator pos(&m);
+            pos.setParOffset(par, Poff);
+            m.overwriteMark(pos, st);
+            if (K.KeyType == 1) {
+                THighlightState body = st;
+                body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);
+                body.Background = K.InnerBackground;
+                body.Foreground = K.InnerForeground;
+                body.Context = int16_t(K.Context + 0x2000);
+                body.StartSpan = 0;
+                TPlusNavigator bp(&m);
+                bp.setParOffset(par, Poff + n);
+                m.overwriteMark(bp, body);
+            }
+            m.invalidateLivePositions(par);
+            C.setParOffset(par, Poff + n);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D)
+{
+    // The scratch positions are shared: one pass at a time.
+    if (g_passRunning || !start.memo())
+        return;
+    if (!Prepared)
+        PrepareKeys(D);
+    MemoText &m = *start.memo();
+    g_passRunning = true;
+    TPlusNavigator &A = *g_A, &B = *g_B, &C = *g_C;
+    A.bind(&m);
+    B.bind(&m);
+    C.bind(&m);
+    const int liveBefore = m.livePositionCount();
+    m.addLivePosition(&A);
+    m.addLivePosition(&B);
+    m.addLivePosition(&C);
+    Pass ps{m, D};
+
+    const int finalPar = m.paragraphCount() - 1;
+    int first = start.paragraph();
+    int last = end.paragraph();
+    A.assign(start);
+    B.assign(start);
+    auto topKeyEndsAtLineEnd = [&](const THighlightState &st) {
+        int k = st.topKey();
+        return k >= 0 && k < Count() && m_keys[size_t(k)].EndsAtLineEnd;
+    };
+    auto topKeySymmetric = [&](const THighlightState &st) {
+        int k = st.topKey();
+        return k >= 0 && k < Count() && m_keys[size_t(k)].StartKey == m_keys[size_t(k)].StopKey;
+    };
+
+    // Each cycle either ends the pass or closes a range at a line end (one
+    // level less) or runs on to the paragraph end, so a few cycles suffice;
+    // the bound only guards against a key set that would never settle.
+    for (int cycle = 0; cycle < 4 * kScopeDepth + 8; ++cycle) {
+        if (end.atParagraphEnd() && end.paragraph() != finalPar)
+            m.comparisonState = m.startState(end.paragraph() + 1);
+        for (int i = first; i <= last; ++i) {
+            if (i > first)
+                A.setParOffset(i, 0);
+            if (i == last)
+                B.assign(end);
+            else
+                B.setParOffset(i, m.paragraphLength(i));
+            const int L = m.paragraphLength(i);
+            // Every round moves A forward or closes a range; the bound keeps a
+            // pathological key set from looping.
+            int rounds = 4 * (L + 2) + 4 * kScopeDepth;
+            do {
+                C.assign(B);
+                if (FindStopKey(ps, A, C))
+                    m.layoutValid = false;
+                if (FindStartKey(ps, A, C)) {
+                    m.layoutValid = false;
+                    const THighlightState sc = C.state();
+                    if (C.atParagraphEnd() && topKeyEndsAtLineEnd(sc))
+                        m.comparisonState.Style = 0;  // the range still has to close at the line end
+                    else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&
+                             B.offset() < m.paragraphLength(B.paragraph()))
+                        B.setParOffset(B.paragraph(), B.offset() + 1);
+                }
+                A.assign(C);
+                A.normalize();
+                if (before(B, C))
+                    B.assign(C);
+            } while (before(A, B) && --rounds > 0);
+            m.setFlags(B.paragraph(), pfStartStopParsed);
+            if (i < last)
+                m.setStartState(i + 1, A.state());
+        }
+        m.parsedUpTo = last;
+        B.normalize();
+        const THighlightState sb = B.state();
+        if (sb.sameAs(m.comparisonState))
+            break;
+        if (B.atParagraphEnd() && !topKeyEndsAtLineEnd(sb)) {
+            int next = B.paragraph() + 1;
+            if (B.paragraph() != finalPar) {
+                m.clearFlags(next, pfAllFlags);
+                m.setStartState(next, sb);
+                m.relayoutUpTo = std::max(m.relayoutUpTo, next);
+            }
+            break;
+        }
+        start.assign(B);
+        B.setParOffset(B.paragraph(), m.paragraphLength(B.paragraph()));
+        B.normalize();
+        end.assign(B);
+        first = last = B.paragraph();
+        if (B.paragraph() != finalPar)
+            m.comparisonState = m.startState(B.paragraph() + 1);
+    }
+
+    m.truncateLivePositions(liveBefore);
+    A.bind(nullptr);
+    B.bind(nullptr);
+    C.bind(nullptr);
+    g_passRunning = false;
+}
+
+} // namespace toolbox

@@ -1,0 +1,171 @@
+// Incremental highlighting gives what a fresh highlight of the same text gives.
+#include "hltest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+
+using namespace toolbox;
+using hltest::describe;
+
+namespace {
+
+const char *const kTokens[] = {
+    "begin", "end", "asm", "mov", "and", "AND", "eax", "x", "y1", " ", " ", "  ", ";", ":=", "+", "(", ")",
+    "[", "]", "'", "''", "{", "}", "{$", "(*", "*)", "*", "//", "$", "$1F", "1", "42", "0", ",", ".", "\t",
+    "if", "then", "nop", "push", "string", "e", "n", "d", "a", "s", "m", "\r\n", "\r\n", "\r", "\n",
+};
+
+std::string randomText(std::mt19937 &rng, int tokens)
+{
+    std::string s;
+    std::uniform_int_distribution<size_t> pick(0, std::size(kTokens) - 1);
+    for (int i = 0; i < tokens; ++i)
+        s += kTokens[pick(rng)];
+    return s;
+}
+
+// Every character's state and every paragraph's start state, as text.
+std::vector<std::string> snapshot(const MemoText &m)
+{
+    std::vector<std::string> out;
+    for (int p = 0; p < m.paragraphCount(); ++p) {
+        std::string line = "start " + describe(m.startState(p)) + "\n";
+        for (int i = 0; i < m.paragraphLength(p); ++i)
+            line += describe(m.stateAtChar(p, i)) + "\n";
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::string dumpMarks(const MemoText &m, int p)
+{
+    std::string r = "flags " + std::to_string(m.flags(p)) + " start ctx " + std::to_string(m.startState(p).context()) +
+                    " marks:";
+    for (const MemoMark &mk : m.paragraph(p).marks) {
+        const THighlightState &s = m.state(mk.state);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, " %u:%d/%d/%d/%d", mk.offset, s.context(), s.level(), s.StartSpan, s.StopLength);
+        r += buf;
+    }
+    return r;
+}
+
+TextPos randomPos(std::mt19937 &rng, const MemoText &m)
+{
+    int par = std::uniform_int_distribution<int>(0, m.paragraphCount() - 1)(rng);
+    int off = std::uniform_int_distribution<int>(0, m.paragraphLength(par))(rng);
+    return {par, off};
+}
+
+uint32_t seedFromEnv()
+{
+    if (const char *s = std::getenv("HIGHLIGHT_SEED"))
+        return uint32_t(std::strtoul(s, nullptr, 10));
+    return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void runRandomEdits(uint32_t seed, int edits, bool editorDesign)
+{
+    std::mt19937 rng(seed);
+    TOOPHighlighter h, fresh;
+    if (editorDesign) {
+        h.LoadEditorDesign();
+        fresh.LoadEditorDesign();
+    }
+    MemoText m;
+    m.setHighlighter(&h);
+    m.loadFromBytes(randomText(rng, 120));
+    MemoText ref;
+    ref.setHighlighter(&fresh);
+    std::string lastEdit = "load";
+    std::vector<std::string> prevText(1000);
+    for (int step = 0; step < edits; ++step) {
+        int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+        TextPos at = randomPos(rng, m);
+        if (kind <= 4) {  // typing
+            std::string t = kTokens[std::uniform_int_distribution<size_t>(0, std::size(kTokens) - 1)(rng)];
+            m.insertText(at, t);
+            lastEdit = "type '" + t + "' at " + std::to_string(at.par) + ":" + std::to_string(at.off);
+        } else if (kind <= 6) {  // deleting a few characters, maybe across a break
+            int64_t a = m.absolute(at);
+            int64_t b = std::min(m.textLength(), a + std::uniform_int_distribution<int>(1, 6)(rng));
+            m.deleteText(m.fromAbsolute(a), m.fromAbsolute(b));
+            lastEdit = "delete at " + std::to_string(at.par) + ":" + std::to_string(at.off);
+        } else if (kind == 7) {  // pasting several lines
+            std::string t = randomText(rng, 12) + "\r\n" + randomText(rng, 8);
+            m.insertText(at, t);
+            lastEdit = "paste at " + std::to_string(at.par) + ":" + std::to_string(at.off);
+        } else if (kind == 8) {  // joining lines
+            if (m.paragraphCount() > 1) {
+                int p = std::uniform_int_distribution<int>(0, m.paragraphCount() - 2)(rng);
+                m.joinParagraphs(p);
+                lastEdit = "join " + std::to_string(p);
+            }
+        } else {  // a larger cut
+            TextPos b = randomPos(rng, m);
+            m.deleteText(at, b);
+            lastEdit = "cut";
+        }
+        if (std::getenv("HIGHLIGHT_TRACE") && step >= std::atoi(std::getenv("HIGHLIGHT_TRACE"))) {
+            std::printf("step %d: %s\n", step, lastEdit.c_str());
+            for (int p = 0; p < m.paragraphCount(); ++p)
+                std::printf("  %d '%s' %s\n", p, std::string(m.paragraphText(p)).c_str(), dumpMarks(m, p).c_str());
+        }
+        // A view shows a few paragraphs near the edit; the rest stays lazy.
+        int first = std::max(0, at.par - 2);
+        for (int p = first; p < std::min(m.paragraphCount(), first + 5); ++p)
+            m.prepareParagraph(p);
+        if (step % 3 != 0)
+            continue;
+        m.prepareAll();
+        ref.loadFromBytes(m.saveToBytes());
+        ref.prepareAll();
+        ASSERT_EQ(m.paragraphCount(), ref.paragraphCount());
+        auto got = snapshot(m), want = snapshot(ref);
+        auto keep = [&] {
+            for (int p = 0; p < m.paragraphCount() && p < 1000; ++p)
+                prevText[size_t(p)] = std::string(m.paragraphText(p)) + " " + dumpMarks(m, p);
+        };
+        for (size_t p = 0; p < got.size(); ++p)
+            ASSERT_EQ(got[p], want[p]) << "seed " << seed << ", step " << step << " (" << lastEdit << "), paragraph "
+                                       << p << ": '" << m.paragraphText(int(p)) << "'\n got  " << dumpMarks(m, int(p))
+                                       << "\n want " << dumpMarks(ref, int(p)) << "\n prev " << prevText[p];
+        keep();
+    }
+}
+
+} // namespace
+
+TEST(IncrementalHighlight, RandomEditsMatchAFreshHighlight)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    for (int round = 0; round < 4; ++round)
+        runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1);
+}
+
+TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
+{
+    TOOPHighlighter h;
+    MemoText m;
+    m.setHighlighter(&h);
+    m.loadFromBytes("x := 1;\r\n{ note\r\nbegin\r\nend;");
+    m.prepareAll();
+    EXPECT_EQ(hltest::classes(m), ".....N.|CCCCCC|CCCCC|CCCC");
+    m.insertText({1, 6}, " }");
+    m.prepareAll();
+    EXPECT_EQ(hltest::classes(m), ".....N.|CCCCCCCC|KKKKK|KKK.");
+    m.deleteText({1, 6}, {1, 8});
+    m.prepareAll();
+    EXPECT_EQ(hltest::classes(m), ".....N.|CCCCCC|CCCCC|CCCC");
+    // A quote typed and closed on one line.
+    m.insertText({0, 5}, "'");
+    m.prepareAll();
+    EXPECT_EQ(hltest::classes(m), ".....SSS|CCCCCC|CCCCC|CCCC");
+    m.insertText({0, 7}, "'");
+    m.prepareAll();
+    EXPECT_EQ(hltest::classes(m), ".....SSS.|CCCCCC|CCCCC|CCCC");
+}

@@ -1,0 +1,303 @@
+#pragma once
+// The memo's text model: paragraphs of bytes, attribute marks carrying a
+// highlight state between characters, positions, and the values and hooks the
+// highlighting engine relies on. No GUI here; the memo widget draws from it.
+#include "toolbox/memo/highlightstate.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace toolbox {
+
+class MemoText;
+class TPlusNavigator;
+
+// Paragraph flags.
+enum : uint8_t {
+    pfStartStopParsed = 0x01,
+    pfKeywordsApplied = 0x02,
+    pfLaidOut = 0x04,
+    pfAllFlags = 0x07,
+};
+
+// A mark stands before the character at `offset` (offset == length: at the
+// paragraph end). Several marks may share an offset; the last of them rules.
+// `state` is an id into the memo's state table (see MemoText::state()).
+struct MemoMark {
+    uint32_t offset;
+    uint32_t state;
+};
+
+struct MemoParagraph {
+    std::string text;
+    std::vector<MemoMark> marks;  // sorted by offset, stable among equal offsets
+    uint32_t startState = 0;      // id; 0 is the plain (all-zero) state
+    uint8_t flags = 0;
+    int length() const { return int(text.size()); }
+};
+
+// A place in the text for the views and the edit operations.
+struct TextPos {
+    int par = 0;
+    int off = 0;
+    friend bool operator==(const TextPos &, const TextPos &) = default;
+    friend auto operator<=>(const TextPos &, const TextPos &) = default;
+};
+
+// The highlighter base that the memo knows. It keeps the memos attached to it.
+class TPlusHighlighter {
+public:
+    TPlusHighlighter() = default;
+    TPlusHighlighter(const TPlusHighlighter &) = delete;
+    TPlusHighlighter &operator=(const TPlusHighlighter &) = delete;
+    // Detaches every memo still using the highlighter.
+    virtual ~TPlusHighlighter();
+
+    // The keyword pass over [start, end]. Both positions may move forward.
+    virtual void HighlightKeywords(TPlusNavigator &start, TPlusNavigator &end);
+    // The start/stop pass over [start, end].
+    virtual void HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &end);
+
+    const std::vector<MemoText *> &memos() const { return m_memos; }
+
+private:
+    friend class MemoText;
+    std::vector<MemoText *> m_memos;
+};
+
+// Told about every change of the text, so that a view can drop what it
+// computed for the paragraphs concerned. Marks changed by the passes are not
+// reported here: the view reads layoutValid()/relayoutUpTo() for those.
+class MemoTextListener {
+public:
+    virtual ~MemoTextListener() = default;
+    // Paragraphs [first, first + oldCount) were replaced by `newCount`
+    // paragraphs starting at `first` (the texts may also just have changed).
+    virtual void paragraphsReplaced(int first, int oldCount, int newCount) = 0;
+};
+
+class MemoText {
+public:
+    MemoText();
+    ~MemoText();
+    MemoText(const MemoText &) = delete;
+    MemoText &operator=(const MemoText &) = delete;
+
+    // ---- text ---------------------------------------------------------------
+    int paragraphCount() const { return int(m_pars.size()); }
+    const MemoParagraph &paragraph(int i) const { return m_pars[size_t(i)]; }
+    std::string_view paragraphText(int i) const { return m_pars[size_t(i)].text; }
+    int paragraphLength(int i) const { return int(m_pars[size_t(i)].text.size()); }
+    // Absolute positions: a paragraph of length L takes L + 2 positions (its
+    // characters, CR, LF); the last paragraph's break is not part of the text.
+    int64_t paragraphStart(int i) const;
+    int64_t textLength() const;
+    int paragraphAt(int64_t pos) const;
+    int64_t absolute(TextPos p) const { return paragraphStart(p.par) + p.off; }
+    TextPos fromAbsolute(int64_t pos) const;
+    TextPos endPos() const { return {paragraphCount() - 1, paragraphLength(paragraphCount() - 1)}; }
+    // Text of [from, to) with CR LF between paragraphs.
+    std::string textBetween(TextPos from, TextPos to) const;
+
+    // Replaces the whole text; CR, LF and CR LF end a paragraph. All marks,
+    // flags and start states are reset, so the sweep highlights lazily.
+    void loadFromBytes(std::string_view bytes);
+    // Paragraphs joined by CR LF, none after the last. Trailing spaces and tabs
+    // of each paragraph are dropped when asked.
+    std::string saveToBytes(bool discardTrailingSpaces = false) const;
+
+    // ---- editing (each runs the highlighting hooks afterwards) -------------
+    // Inserts bytes (CR, LF, CR LF start new paragraphs); returns the end of
+    // the inserted text. Marks at `at` stay before the inserted text.
+    TextPos insertText(TextPos at, std::string_view bytes);
+    // Deletes [from, to) and returns the deleted bytes (breaks as CR LF).
+    std::string deleteText(TextPos from, TextPos to);
+    void replaceParagraph(int i, std::string_view text);
+    void splitParagraph(TextPos at);
+    // Joins paragraph i with paragraph i + 1.
+    void joinParagraphs(int i);
+
+    // ---- highlighting hooks ------------------------------------------------
+    void setHighlighter(TPlusHighlighter *h);
+    TPlusHighlighter *highlighter() const { return m_highlighter; }
+    bool applyKeyWords() const { return m_applyKeyWords; }
+    void setApplyKeyWords(bool on) { m_applyKeyWords = on; }
+
+    // The lazy sweep: brings the start/stop pass up to date to paragraph P.
+    void sweepStartStop(int P);
+    // What the view calls before laying out or drawing paragraph P: the sweep,
+    // then the keyword pass if still due; sets keywords-applied and laid-out.
+    void prepareParagraph(int P);
+    // Prepares every paragraph (a whole-text highlight, e.g. for export).
+    void prepareAll();
+    // Drops all marks and flags so that the text is highlighted afresh (after
+    // the highlighter's classes changed, or a highlighter was attached).
+    void resetHighlighting();
+
+    // The state in effect at character `off` of paragraph `par` (the last mark
+    // at or before it, else the paragraph's start state).
+    const THighlightState &stateAtChar(int par, int off) const;
+    // Runs of equal mark state in a paragraph: calls f(from, to, state) for
+    // consecutive character ranges; covers [0, L) (nothing for L == 0).
+    template <class F> void forEachRun(int par, F &&f) const;
+
+    // ---- states -------------------------------------------------------------
+    const THighlightState &state(uint32_t id) const { return m_states[id]; }
+    uint32_t internState(const THighlightState &s);
+
+    // ---- engine services: marks --------------------------------------------
+    // Index of the first mark at offset >= off / > off in paragraph par.
+    int marksLowerBound(int par, int off) const;
+    int marksUpperBound(int par, int off) const;
+    // Finds the last mark before `nav`. With `acrossParagraphs` the search goes
+    // back to the start of the text. On success `nav` is placed on the mark
+    // (reporting the state just before it).
+    bool findLastMarkBefore(TPlusNavigator &nav, bool acrossParagraphs) const;
+    bool markAt(const TPlusNavigator &nav) const;
+    // Inserts after the marks already at nav; nav then reports the new state.
+    void insertMark(TPlusNavigator &nav, const THighlightState &s);
+    // Overwrites the first mark at nav, or inserts one if none stands there.
+    void overwriteMark(TPlusNavigator &nav, const THighlightState &s);
+    // Deletes the first mark at nav; false if none.
+    bool deleteMark(const TPlusNavigator &nav);
+    // Deletes marks [from, to) of a paragraph by index.
+    void deleteMarks(int par, int from, int to);
+    void setMarkStopLength(int par, int index, uint8_t stopLength);
+    void setMarkState(int par, int index, const THighlightState &s);
+    uint32_t markStateId(int par, int index) const { return m_pars[size_t(par)].marks[size_t(index)].state; }
+    const THighlightState &markState(int par, int index) const { return m_states[markStateId(par, index)]; }
+    // Applies `s` as a dynamic state to [a, b) (see the engine's contract).
+    void applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &s);
+    // Reserves room for n more marks in a paragraph.
+    void reserveMarks(int par, int n);
+
+    // ---- engine services: paragraph states, flags, text --------------------
+    const THighlightState &startState(int par) const { return m_states[m_pars[size_t(par)].startState]; }
+    void setStartState(int par, const THighlightState &s) { m_pars[size_t(par)].startState = internState(s); }
+    uint8_t flags(int par) const { return m_pars[size_t(par)].flags; }
+    void setFlags(int par, uint8_t f) { m_pars[size_t(par)].flags |= f; }
+    void clearFlags(int par, uint8_t f) { m_pars[size_t(par)].flags &= uint8_t(~f); }
+    // n plain characters from nav (marks left out; CR LF at the paragraph end).
+    std::string copyText(const TPlusNavigator &nav, int n) const;
+
+    // ---- engine services: live positions -----------------------------------
+    void addLivePosition(TPlusNavigator *nav);
+    void removeLivePosition(TPlusNavigator *nav);
+    int livePositionCount() const { return int(m_live.size()); }
+    void truncateLivePositions(int count);
+    // Live positions in `par` at or after `fromOff` drop their cached offsets.
+    void invalidateLivePositions(int par, int fromOff = 0);
+
+    // ---- values kept for the engine ----------------------------------------
+    THighlightState comparisonState;
+    int parsedUpTo = -1;
+    int relayoutUpTo = -1;
+    bool layoutValid = false;
+
+    // ---- listeners ------------------------------------------------------------
+    void addListener(MemoTextListener *l);
+    void removeListener(MemoTextListener *l);
+
+private:
+    friend class TPlusHighlighter;
+    void dirtyFrom(int par);
+    void notifyReplaced(int first, int oldCount, int newCount);
+    // The hooks after an edit whose changed range starts in `par`.
+    void afterEdit(int par, int from, int to);
+    void reparse(int par);
+    void shiftLivePositions(int par, int off, int delta);
+    void splitRaw(int par, int off);
+    void joinRaw(int par);
+    static void splitLines(std::string_view bytes, std::vector<std::string> &out);
+
+    std::vector<MemoParagraph> m_pars;
+    mutable std::vector<int64_t> m_starts;  // prefix sums, valid below m_startsValid
+    mutable int m_startsValid = 0;
+    std::vector<THighlightState> m_states;
+    struct StateHash {
+        size_t operator()(const THighlightState &s) const;
+    };
+    std::unordered_map<THighlightState, uint32_t, StateHash> m_stateIds;
+    std::vector<TPlusNavigator *> m_live;
+    std::vector<MemoTextListener *> m_listeners;
+    TPlusHighlighter *m_highlighter = nullptr;
+    bool m_applyKeyWords = true;
+};
+
+// A position in a memo: a paragraph, an offset in it and how many of the marks
+// standing at that offset it has passed. A freshly set position reports the
+// state just before the marks at it; a normalised one has passed them all.
+class TPlusNavigator {
+public:
+    explicit TPlusNavigator(MemoText *memo = nullptr) : m_memo(memo) {}
+
+    void bind(MemoText *memo) { m_memo = memo; m_par = 0; m_off = 0; m_passed = 0; }
+    MemoText *memo() const { return m_memo; }
+
+    void setPosition(int64_t pos);
+    void setParOffset(int par, int off) { m_par = par; m_off = off; m_passed = 0; }
+    int64_t position() const { return m_memo->paragraphStart(m_par) + m_off; }
+    int paragraph() const { return m_par; }
+    int offset() const { return m_off; }
+    int paragraphLength() const { return m_memo->paragraphLength(m_par); }
+    int64_t paragraphStart() const { return m_memo->paragraphStart(m_par); }
+    int paragraphCount() const { return m_memo->paragraphCount(); }
+    bool atParagraphEnd() const { return m_off >= paragraphLength(); }
+    TextPos textPos() const { return {m_par, m_off}; }
+
+    void assign(const TPlusNavigator &o) { m_memo = o.m_memo; m_par = o.m_par; m_off = o.m_off; m_passed = o.m_passed; }
+    void normalize() { m_passed = kAllMarks; }
+    bool normalized() const { return m_passed == kAllMarks; }
+
+    // Index of the first mark of the paragraph that the position has not passed.
+    int markIndex() const;
+    uint32_t stateId() const;
+    const THighlightState &state() const { return m_memo->state(stateId()); }
+    // The character at the position: CR at the paragraph end, LF after it.
+    uint8_t charAt() const;
+
+    // Places the position on mark `index` of paragraph `par` (before it).
+    void placeOnMark(int par, int index);
+    // After marks changed; offsets are recomputed on demand, so nothing is kept.
+    void dropCachedOffsets() {}
+
+    friend bool operator<(const TPlusNavigator &a, const TPlusNavigator &b)
+    {
+        return a.m_par != b.m_par ? a.m_par < b.m_par : a.m_off < b.m_off;
+    }
+    bool samePlace(const TPlusNavigator &o) const { return m_par == o.m_par && m_off == o.m_off; }
+
+private:
+    friend class MemoText;
+    static constexpr uint32_t kAllMarks = 0xFFFFFFFFu;
+    MemoText *m_memo;
+    int m_par = 0;
+    int m_off = 0;
+    uint32_t m_passed = 0;
+};
+
+template <class F> void MemoText::forEachRun(int par, F &&f) const
+{
+    const MemoParagraph &p = m_pars[size_t(par)];
+    int L = p.length();
+    if (L == 0)
+        return;
+    uint32_t cur = p.startState;
+    int from = 0;
+    for (const MemoMark &m : p.marks) {
+        int at = int(m.offset);
+        if (at >= L)
+            break;
+        if (at > from) {
+            f(from, at, m_states[cur]);
+            from = at;
+        }
+        cur = m.state;
+    }
+    f(from, L, m_states[cur]);
+}
+
+} // namespace toolbox

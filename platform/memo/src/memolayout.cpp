@@ -1,0 +1,380 @@
+#include "memolayout.h"
+
+#include "memoglyphs.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace toolbox {
+
+namespace {
+
+QFont drawingFont(QFont f)
+{
+    // Our layout sums per-byte advances; kerning and shaping would move glyphs
+    // away from the positions we computed.
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    return f;
+}
+
+void fillVariant(MemoFontVariant &v, const QFont &font)
+{
+    v.font = drawingFont(font);
+    QFontMetricsF fm(v.font);
+    const float figure = float(fm.horizontalAdvance(QLatin1Char('0')));
+    for (int b = 0; b < 256; ++b) {
+        float a;
+        if (memoIsControlByte(uint8_t(b)))
+            a = figure; // drawn as a symbol in a cell of its own
+        else
+            a = float(fm.horizontalAdvance(memoDisplayChar(uint8_t(b))));
+        if (!(a > 0))
+            a = figure;
+        v.adv[size_t(b)] = a;
+    }
+    v.adv['\t'] = 0; // tabs are computed from the tab stops
+    v.ascent = float(fm.ascent());
+    v.descent = float(fm.descent());
+}
+
+} // namespace
+
+void MemoLayout::setFonts(const QFont &base, const QFont &alt)
+{
+    m_base = base;
+    m_alt = alt;
+    for (int i = 0; i < 8; ++i) {
+        QFont f = (i & 4) ? alt : base;
+        f.setBold(i & 1);
+        f.setItalic(i & 2);
+        fillVariant(m_variants[size_t(i)], f);
+    }
+    auto same = [&](int a, int b) { return m_variants[size_t(a)].adv == m_variants[size_t(b)].adv; };
+    m_uniform = same(0, 1) && same(0, 2) && same(0, 3);
+    m_altDiffers = !(same(0, 4) && same(0, 5) && same(0, 6) && same(0, 7));
+    if (m_altUsed && m_altDiffers)
+        m_uniform = false;
+
+    QFontMetricsF fm(m_variants[0].font);
+    m_cell = std::max(1.0, fm.averageCharWidth());
+    double asc = fm.ascent(), desc = fm.descent(), lead = std::max(0.0, fm.leading());
+    if (m_altUsed) {
+        QFontMetricsF fa(m_variants[4].font);
+        asc = std::max(asc, fa.ascent());
+        desc = std::max(desc, fa.descent());
+    }
+    m_ascent = int(std::ceil(asc));
+    m_lineHeight = m_ascent + int(std::ceil(desc)) + int(std::ceil(lead)) + 1;
+}
+
+void MemoLayout::noteAltFontUsed()
+{
+    if (m_altUsed)
+        return;
+    m_altUsed = true;
+    setFonts(m_base, m_alt);
+}
+
+double MemoLayout::nextTab(double x) const
+{
+    double tw = tabWidth();
+    // A tab always advances; a hair of rounding must not make it stay put.
+    return (std::floor(x / tw + 1e-6) + 1) * tw;
+}
+
+bool MemoLayout::usesStates(int p) const
+{
+    if (m_uniform)
+        return false;
+    uint8_t f = m_text.flags(p);
+    return (f & (pfStartStopParsed | pfKeywordsApplied)) == (pfStartStopParsed | pfKeywordsApplied) ||
+           !m_text.highlighter();
+}
+
+template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
+{
+    const MemoParagraph &par = m_text.paragraph(p);
+    const uint8_t *s = reinterpret_cast<const uint8_t *>(par.text.data());
+    if (!usesStates(p)) {
+        const float *adv = m_variants[0].adv.data();
+        for (int i = from; i < to; ++i)
+            f(i, s[i], adv);
+        return;
+    }
+    // Follow the marks: the last mark at or before a character rules it.
+    const auto &marks = par.marks;
+    size_t mi = 0;
+    uint32_t cur = par.startState;
+    auto advFor = [&](uint32_t id) {
+        const THighlightState &st = m_text.state(id);
+        uint8_t style = st.dynamic() ? st.Style : 0;
+        if (style & hsAltFont)
+            const_cast<MemoLayout *>(this)->noteAltFontUsed();
+        return m_variants[size_t(variantIndex(style))].adv.data();
+    };
+    while (mi < marks.size() && int(marks[mi].offset) <= from)
+        cur = marks[mi++].state;
+    const float *adv = advFor(cur);
+    for (int i = from; i < to; ++i) {
+        if (mi < marks.size() && int(marks[mi].offset) <= i) {
+            while (mi < marks.size() && int(marks[mi].offset) <= i)
+                cur = marks[mi++].state;
+            adv = advFor(cur);
+        }
+        f(i, s[i], adv);
+    }
+}
+
+// The wrap: a line breaks after its last space or tab that fits; spaces may
+// hang past the edge; a word longer than the line is cut where it overflows.
+int MemoLayout::wrapLines(int p, std::vector<int> *starts) const
+{
+    const int L = m_text.paragraphLength(p);
+    if (starts) {
+        starts->clear();
+        starts->push_back(0);
+    }
+    const double W = m_wrapWidth;
+    int lines = 1;
+    int lineStart = 0;
+    int lastBreak = -1;
+    double x = 0;
+    // Widths of the characters of the current line, to re-measure the carried word.
+    std::vector<float> widths;
+    std::vector<uint8_t> bytes;
+    widths.reserve(256);
+    bytes.reserve(256);
+    walk(p, 0, L, [&](int i, uint8_t c, const float *adv) {
+        double w = c == '\t' ? nextTab(x) - x : adv[c];
+        const bool space = c == ' ' || c == '\t';
+        if (x + w > W && i > lineStart && !space) {
+            int ns = lastBreak > lineStart ? lastBreak : i;
+            ++lines;
+            if (starts)
+                starts->push_back(ns);
+            // Carry [ns, i) onto the new line and measure it again.
+            size_t keep = size_t(i - ns);
+            size_t base = widths.size() - keep;
+            x = 0;
+            for (size_t k = 0; k < keep; ++k) {
+                uint8_t b = bytes[base + k];
+                double wk = b == '\t' ? nextTab(x) - x : widths[base + k];
+                x += wk;
+            }
+            widths.erase(widths.begin(), widths.begin() + std::ptrdiff_t(base));
+            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(base));
+            lineStart = ns;
+            lastBreak = -1;
+            w = c == '\t' ? nextTab(x) - x : adv[c];
+        }
+        x += w;
+        widths.push_back(float(adv[c]));
+        bytes.push_back(c);
+        if (space) {
+            lastBreak = i + 1;
+            // Nothing before a break is ever carried again.
+            widths.clear();
+            bytes.clear();
+        }
+    });
+    return lines;
+}
+
+int MemoLayout::countLines(int p, double *natural) const
+{
+    const int L = m_text.paragraphLength(p);
+    double x = 0;
+    walk(p, 0, L, [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
+    if (natural)
+        *natural = x;
+    if (!wrapping() || x <= m_wrapWidth)
+        return 1;
+    return wrapLines(p, nullptr);
+}
+
+void MemoLayout::rebuildAll()
+{
+    const int n = m_text.paragraphCount();
+    m_lineCount.assign(size_t(n), 1);
+    m_natural.assign(size_t(n), 0.f);
+    for (int p = 0; p < n; ++p) {
+        double nat;
+        m_lineCount[size_t(p)] = countLines(p, &nat);
+        m_natural[size_t(p)] = float(nat);
+    }
+    m_maxNatural = -1;
+    buildTree();
+}
+
+void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
+{
+    if (first == 0 && oldCount >= int(m_lineCount.size())) {
+        rebuildAll();
+        return;
+    }
+    if (oldCount != newCount) {
+        auto at = m_lineCount.begin() + first;
+        m_lineCount.erase(at, at + oldCount);
+        m_lineCount.insert(m_lineCount.begin() + first, size_t(newCount), 1);
+        auto nt = m_natural.begin() + first;
+        m_natural.erase(nt, nt + oldCount);
+        m_natural.insert(m_natural.begin() + first, size_t(newCount), 0.f);
+        for (int p = first; p < first + newCount; ++p) {
+            double nat;
+            m_lineCount[size_t(p)] = countLines(p, &nat);
+            m_natural[size_t(p)] = float(nat);
+        }
+        m_maxNatural = -1;
+        buildTree();
+        return;
+    }
+    for (int p = first; p < first + newCount; ++p)
+        remeasure(p);
+}
+
+bool MemoLayout::remeasure(int p)
+{
+    double nat;
+    int n = countLines(p, &nat);
+    float old = m_natural[size_t(p)];
+    m_natural[size_t(p)] = float(nat);
+    if (m_maxNatural >= 0) {
+        if (nat >= m_maxNatural)
+            m_maxNatural = nat;
+        else if (old >= m_maxNatural)
+            m_maxNatural = -1;
+    }
+    int delta = n - m_lineCount[size_t(p)];
+    if (delta == 0)
+        return false;
+    m_lineCount[size_t(p)] = n;
+    treeAdd(p, delta);
+    return true;
+}
+
+double MemoLayout::maxNaturalWidth() const
+{
+    if (m_maxNatural < 0) {
+        float m = 0;
+        for (float w : m_natural)
+            m = std::max(m, w);
+        m_maxNatural = m;
+    }
+    return m_maxNatural;
+}
+
+void MemoLayout::buildTree()
+{
+    const size_t n = m_lineCount.size();
+    m_tree.assign(n + 1, 0);
+    long long total = 0;
+    for (size_t i = 1; i <= n; ++i) {
+        m_tree[i] += m_lineCount[i - 1];
+        total += m_lineCount[i - 1];
+        size_t j = i + (i & (~i + 1));
+        if (j <= n)
+            m_tree[j] += m_tree[i];
+    }
+    m_total = int(total);
+}
+
+void MemoLayout::treeAdd(int i, int delta)
+{
+    m_total += delta;
+    for (size_t k = size_t(i) + 1; k < m_tree.size(); k += k & (~k + 1))
+        m_tree[k] += delta;
+}
+
+int MemoLayout::firstLineOf(int p) const
+{
+    int sum = 0;
+    for (size_t k = size_t(std::clamp(p, 0, int(m_lineCount.size()))); k > 0; k -= k & (~k + 1))
+        sum += m_tree[k];
+    return sum;
+}
+
+void MemoLayout::lineToParagraph(int line, int &par, int &sub) const
+{
+    const int n = int(m_lineCount.size());
+    if (line <= 0 || n == 0) {
+        par = 0;
+        sub = 0;
+        return;
+    }
+    if (line >= m_total) {
+        par = n - 1;
+        sub = m_lineCount[size_t(par)] - 1;
+        return;
+    }
+    // Descend the tree: find the last paragraph whose first line is <= line.
+    size_t pos = 0;
+    int rest = line;
+    size_t step = 1;
+    while (step * 2 <= size_t(n))
+        step *= 2;
+    for (; step > 0; step /= 2) {
+        size_t nx = pos + step;
+        if (nx <= size_t(n) && m_tree[nx] <= rest) {
+            pos = nx;
+            rest -= m_tree[nx];
+        }
+    }
+    par = int(pos);
+    sub = rest;
+}
+
+void MemoLayout::lineStarts(int p, std::vector<int> &starts) const
+{
+    if (!wrapping() || m_natural[size_t(p)] <= m_wrapWidth) {
+        starts.assign(1, 0);
+        return;
+    }
+    wrapLines(p, &starts);
+}
+
+void MemoLayout::lineRange(int p, int sub, int &from, int &to) const
+{
+    std::vector<int> starts;
+    lineStarts(p, starts);
+    sub = std::clamp(sub, 0, int(starts.size()) - 1);
+    from = starts[size_t(sub)];
+    to = size_t(sub) + 1 < starts.size() ? starts[size_t(sub) + 1] : m_text.paragraphLength(p);
+}
+
+double MemoLayout::xAt(int p, int from, int off) const
+{
+    double x = 0;
+    walk(p, from, off, [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
+    return x;
+}
+
+double MemoLayout::widthOf(int p, int from, int to) const
+{
+    return xAt(p, from, to);
+}
+
+int MemoLayout::offsetAt(int p, int from, int to, double x, int *beyond) const
+{
+    if (beyond)
+        *beyond = 0;
+    double cx = 0;
+    int found = -1;
+    walk(p, from, to, [&](int i, uint8_t c, const float *adv) {
+        if (found >= 0)
+            return;
+        double nx = c == '\t' ? nextTab(cx) : cx + adv[c];
+        if (x < (cx + nx) / 2)
+            found = i;
+        cx = nx;
+    });
+    if (found >= 0)
+        return found;
+    if (beyond && x > cx)
+        *beyond = int(std::lround((x - cx) / m_cell));
+    return to;
+}
+
+} // namespace toolbox

@@ -1,0 +1,109 @@
+#pragma once
+// Display-line layout of a MemoText: fonts and per-byte advances, the number
+// of display lines of every paragraph (kept in a Fenwick tree so that line
+// numbers and scrolling stay O(log n) on a file of a quarter million lines),
+// and the wrap of single paragraphs on demand.
+#include "toolbox/memo/memotext.h"
+
+#include <QFont>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace toolbox {
+
+// One drawing font: a combination of bold, italic and the alternative font.
+struct MemoFontVariant {
+    QFont font;
+    std::array<float, 256> adv{};
+    float ascent = 0;
+    float descent = 0;
+};
+
+class MemoLayout {
+public:
+    explicit MemoLayout(const MemoText &text) : m_text(text) {}
+
+    // ---- configuration (each change needs rebuildAll()) ------------------------
+    void setFonts(const QFont &base, const QFont &alt);
+    void setTabStops(int columns) { m_tabStops = columns < 1 ? 1 : columns; }
+    // Width available to the text; 0 or less, or no word wrap: no wrapping.
+    void setWrapWidth(double width) { m_wrapWidth = width; }
+    double wrapWidth() const { return m_wrapWidth; }
+    bool wrapping() const { return m_wrapWidth > 0; }
+
+    // ---- metrics ------------------------------------------------------------------
+    int lineHeight() const { return m_lineHeight; }
+    int ascent() const { return m_ascent; }
+    // Width of one column of free space (and 1/TabStops of a tab stop).
+    double cellWidth() const { return m_cell; }
+    double tabWidth() const { return m_cell * m_tabStops; }
+    double nextTab(double x) const;
+    // Variant for the style bits of a state (bold, italic, alternative font).
+    static int variantIndex(uint8_t style)
+    {
+        return (style & 0x03) | ((style & 0x20) ? 4 : 0);
+    }
+    const MemoFontVariant &variant(int i) const { return m_variants[size_t(i)]; }
+    // True when the styles do not change widths, so layout ignores highlighting.
+    bool uniform() const { return m_uniform; }
+    // Called when a state using the alternative font is met.
+    void noteAltFontUsed();
+
+    // ---- line counts ----------------------------------------------------------------
+    // Measures every paragraph (highlighted ones with their states).
+    void rebuildAll();
+    void paragraphsReplaced(int first, int oldCount, int newCount);
+    // Re-measures paragraph p; true when its display-line count changed.
+    bool remeasure(int p);
+    int totalLines() const { return m_total; }
+    int lineCountOf(int p) const { return m_lineCount[size_t(p)]; }
+    int firstLineOf(int p) const; // display line index of the paragraph's first line
+    // Paragraph holding display line `line` (clamped) and the line's index in it.
+    void lineToParagraph(int line, int &par, int &sub) const;
+    double maxNaturalWidth() const;
+
+    // ---- wrap of one paragraph ------------------------------------------------------
+    // Start offsets of the display lines of paragraph p ([0] is 0).
+    void lineStarts(int p, std::vector<int> &starts) const;
+    // Offsets [from, to) of display line `sub` of paragraph p.
+    void lineRange(int p, int sub, int &from, int &to) const;
+    // x of offset `off` within the display line starting at `from`.
+    double xAt(int p, int from, int off) const;
+    // Offset in [from, to] nearest to x; `beyond` gets the free-space columns
+    // when x lies past the line's end.
+    int offsetAt(int p, int from, int to, double x, int *beyond = nullptr) const;
+    // Width of [from, to) of paragraph p, starting at x = 0.
+    double widthOf(int p, int from, int to) const;
+    // Whether states should be used for paragraph p's widths.
+    bool usesStates(int p) const;
+
+private:
+    // Walks the characters of p from `from`, calling f(offset, byte, advance-table).
+    template <class F> void walk(int p, int from, int to, F &&f) const;
+    int countLines(int p, double *natural) const;
+    int wrapLines(int p, std::vector<int> *starts) const;
+    void buildTree();
+    void treeAdd(int i, int delta);
+
+    const MemoText &m_text;
+    std::array<MemoFontVariant, 8> m_variants;
+    QFont m_base, m_alt;
+    bool m_uniform = true;
+    bool m_altDiffers = false;
+    bool m_altUsed = false;
+    int m_tabStops = 8;
+    double m_wrapWidth = 0;
+    double m_cell = 8;
+    int m_lineHeight = 16;
+    int m_ascent = 12;
+
+    std::vector<int> m_lineCount;
+    std::vector<float> m_natural;
+    std::vector<int> m_tree; // Fenwick tree over m_lineCount, 1-based
+    int m_total = 0;
+    mutable double m_maxNatural = -1;
+};
+
+} // namespace toolbox

@@ -1,0 +1,760 @@
+#include "toolbox/memo/memotext.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace toolbox {
+
+// ---------------------------------------------------------------------------
+// TPlusHighlighter
+
+TPlusHighlighter::~TPlusHighlighter()
+{
+    // setHighlighter(nullptr) edits m_memos, so work on a copy.
+    std::vector<MemoText *> memos = m_memos;
+    for (MemoText *m : memos)
+        m->setHighlighter(nullptr);
+}
+
+void TPlusHighlighter::HighlightKeywords(TPlusNavigator &, TPlusNavigator &) {}
+void TPlusHighlighter::HighlightStartStopKeys(TPlusNavigator &, TPlusNavigator &) {}
+
+// ---------------------------------------------------------------------------
+// TPlusNavigator
+
+void TPlusNavigator::setPosition(int64_t pos)
+{
+    TextPos p = m_memo->fromAbsolute(pos);
+    m_par = p.par;
+    m_off = p.off;
+    m_passed = 0;
+}
+
+int TPlusNavigator::markIndex() const
+{
+    int lo = m_memo->marksLowerBound(m_par, m_off);
+    if (m_passed == 0)
+        return lo;
+    int hi = m_memo->marksUpperBound(m_par, m_off);
+    return lo + int(std::min<uint32_t>(m_passed, uint32_t(hi - lo)));
+}
+
+uint32_t TPlusNavigator::stateId() const
+{
+    int idx = markIndex();
+    return idx > 0 ? m_memo->markStateId(m_par, idx - 1) : m_memo->paragraph(m_par).startState;
+}
+
+uint8_t TPlusNavigator::charAt() const
+{
+    int L = paragraphLength();
+    if (m_off < L)
+        return uint8_t(m_memo->paragraphText(m_par)[size_t(m_off)]);
+    return m_off == L ? 13 : 10;
+}
+
+void TPlusNavigator::placeOnMark(int par, int index)
+{
+    m_par = par;
+    m_off = int(m_memo->paragraph(par).marks[size_t(index)].offset);
+    m_passed = uint32_t(index - m_memo->marksLowerBound(par, m_off));
+}
+
+// ---------------------------------------------------------------------------
+// MemoText: text and positions
+
+size_t MemoText::StateHash::operator()(const THighlightState &s) const
+{
+    uint32_t w[sizeof(THighlightState) / 4];
+    std::memcpy(w, &s, sizeof w);
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint32_t x : w)
+        h = (h ^ x) * 0x100000001B3ull;
+    return size_t(h ^ (h >> 29));
+}
+
+MemoText::MemoText()
+{
+    m_states.push_back(THighlightState{});
+    m_stateIds.emplace(THighlightState{}, 0);
+    m_pars.emplace_back();
+}
+
+MemoText::~MemoText()
+{
+    setHighlighter(nullptr);
+}
+
+uint32_t MemoText::internState(const THighlightState &s)
+{
+    auto it = m_stateIds.find(s);
+    if (it != m_stateIds.end())
+        return it->second;
+    uint32_t id = uint32_t(m_states.size());
+    m_states.push_back(s);
+    m_stateIds.emplace(s, id);
+    return id;
+}
+
+void MemoText::dirtyFrom(int par)
+{
+    m_startsValid = std::max(0, std::min(m_startsValid, par));
+}
+
+int64_t MemoText::paragraphStart(int i) const
+{
+    if (i >= m_startsValid) {
+        m_starts.resize(m_pars.size());
+        for (int j = m_startsValid; j <= i; ++j)
+            m_starts[size_t(j)] = j == 0 ? 0 : m_starts[size_t(j - 1)] + int64_t(m_pars[size_t(j - 1)].text.size()) + 2;
+        m_startsValid = i + 1;
+    }
+    return m_starts[size_t(i)];
+}
+
+int64_t MemoText::textLength() const
+{
+    int n = paragraphCount();
+    return paragraphStart(n - 1) + paragraphLength(n - 1);
+}
+
+int MemoText::paragraphAt(int64_t pos) const
+{
+    int n = paragraphCount();
+    paragraphStart(n - 1);
+    auto it = std::upper_bound(m_starts.begin(), m_starts.begin() + n, pos);
+    return std::max(0, int(it - m_starts.begin()) - 1);
+}
+
+TextPos MemoText::fromAbsolute(int64_t pos) const
+{
+    if (pos <= 0)
+        return {0, 0};
+    int par = paragraphAt(pos);
+    int64_t off = pos - paragraphStart(par);
+    // The CR LF positions of a break belong to the end of the paragraph.
+    return {par, int(std::min<int64_t>(off, paragraphLength(par)))};
+}
+
+std::string MemoText::textBetween(TextPos from, TextPos to) const
+{
+    std::string out;
+    if (to < from)
+        std::swap(from, to);
+    for (int p = from.par; p <= to.par; ++p) {
+        const std::string &t = m_pars[size_t(p)].text;
+        size_t a = p == from.par ? size_t(from.off) : 0;
+        size_t b = p == to.par ? size_t(to.off) : t.size();
+        if (a < b)
+            out.append(t, a, b - a);
+        if (p != to.par)
+            out += "\r\n";
+    }
+    return out;
+}
+
+void MemoText::splitLines(std::string_view bytes, std::vector<std::string> &out)
+{
+    out.clear();
+    size_t i = 0, n = bytes.size();
+    out.emplace_back();
+    while (i < n) {
+        // Skip to the next break in one go; most bytes are plain text.
+        size_t j = i;
+        while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
+            ++j;
+        out.back().append(bytes.data() + i, j - i);
+        if (j == n)
+            break;
+        if (bytes[j] == '\r' && j + 1 < n && bytes[j + 1] == '\n')
+            ++j;
+        out.emplace_back();
+        i = j + 1;
+    }
+}
+
+void MemoText::loadFromBytes(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    splitLines(bytes, lines);
+    int oldCount = paragraphCount();
+    m_pars.clear();
+    m_pars.resize(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        m_pars[i].text = std::move(lines[i]);
+    m_states.resize(1);
+    m_stateIds.clear();
+    m_stateIds.emplace(THighlightState{}, 0);
+    m_startsValid = 0;
+    comparisonState = THighlightState{};
+    parsedUpTo = -1;
+    relayoutUpTo = -1;
+    layoutValid = false;
+    for (TPlusNavigator *nav : m_live)
+        nav->setParOffset(0, 0);
+    notifyReplaced(0, oldCount, paragraphCount());
+}
+
+std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
+{
+    std::string out;
+    int64_t total = 0;
+    for (const MemoParagraph &p : m_pars)
+        total += int64_t(p.text.size()) + 2;
+    out.reserve(size_t(total));
+    for (size_t i = 0; i < m_pars.size(); ++i) {
+        std::string_view t = m_pars[i].text;
+        if (discardTrailingSpaces)
+            while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+                t.remove_suffix(1);
+        out.append(t);
+        if (i + 1 < m_pars.size())
+            out += "\r\n";
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Editing. The raw operations keep marks and live positions consistent; the
+// public ones add the hooks.
+
+void MemoText::shiftLivePositions(int par, int off, int delta)
+{
+    for (TPlusNavigator *nav : m_live)
+        if (nav->m_par == par && nav->m_off > off)
+            nav->m_off = std::max(off, nav->m_off + delta);
+}
+
+void MemoText::splitRaw(int par, int off)
+{
+    MemoParagraph tail;
+    {
+        MemoParagraph &p = m_pars[size_t(par)];
+        off = std::clamp(off, 0, p.length());
+        tail.text = p.text.substr(size_t(off));
+        // The tail starts in the state its first character had.
+        tail.startState = p.startState;
+        int hi = marksUpperBound(par, off);
+        if (hi > 0)
+            tail.startState = p.marks[size_t(hi - 1)].state;
+        for (size_t k = size_t(hi); k < p.marks.size(); ++k)
+            tail.marks.push_back({p.marks[k].offset - uint32_t(off), p.marks[k].state});
+        p.marks.resize(size_t(hi));
+        p.text.resize(size_t(off));
+    }
+    m_pars.insert(m_pars.begin() + par + 1, std::move(tail));
+    for (TPlusNavigator *nav : m_live) {
+        if (nav->m_par > par)
+            ++nav->m_par;
+        else if (nav->m_par == par && nav->m_off > off) {
+            nav->m_par = par + 1;
+            nav->m_off -= off;
+            nav->m_passed = 0;
+        }
+    }
+    dirtyFrom(par + 1);
+    if (parsedUpTo > par)
+        parsedUpTo = par;
+}
+
+void MemoText::joinRaw(int par)
+{
+    MemoParagraph &p = m_pars[size_t(par)];
+    MemoParagraph &q = m_pars[size_t(par + 1)];
+    uint32_t L = uint32_t(p.text.size());
+    p.text += q.text;
+    // The joined part keeps its looks until the passes run: its start state
+    // becomes a mark where it begins.
+    if (q.startState != (p.marks.empty() ? p.startState : p.marks.back().state))
+        p.marks.push_back({L, q.startState});
+    for (const MemoMark &m : q.marks)
+        p.marks.push_back({m.offset + L, m.state});
+    m_pars.erase(m_pars.begin() + par + 1);
+    for (TPlusNavigator *nav : m_live) {
+        if (nav->m_par == par + 1) {
+            nav->m_par = par;
+            nav->m_off += int(L);
+        } else if (nav->m_par > par + 1)
+            --nav->m_par;
+    }
+    dirtyFrom(par + 1);
+}
+
+TextPos MemoText::insertText(TextPos at, std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    splitLines(bytes, lines);
+    int par = at.par;
+    int off = std::clamp(at.off, 0, paragraphLength(par));
+    int lastLen = int(lines.back().size());
+    auto insertInto = [&](int p, int o, const std::string &s) {
+        if (s.empty())
+            return;
+        MemoParagraph &mp = m_pars[size_t(p)];
+        mp.text.insert(size_t(o), s);
+        int n = int(s.size());
+        for (MemoMark &m : mp.marks)
+            if (int(m.offset) > o)
+                m.offset += uint32_t(n);
+        shiftLivePositions(p, o, n);
+    };
+    if (lines.size() == 1) {
+        insertInto(par, off, lines[0]);
+        dirtyFrom(par + 1);
+        notifyReplaced(par, 1, 1);
+        afterEdit(par, off, off + lastLen);
+        return {par, off + lastLen};
+    }
+    splitRaw(par, off);
+    insertInto(par, off, lines.front());
+    int k = int(lines.size());
+    // Middle lines become new paragraphs that the sweep will parse.
+    std::vector<MemoParagraph> middle(size_t(k - 2));
+    uint32_t tailStart = m_pars[size_t(par + 1)].startState;
+    for (int i = 1; i < k - 1; ++i) {
+        middle[size_t(i - 1)].text = std::move(lines[size_t(i)]);
+        middle[size_t(i - 1)].startState = tailStart;
+    }
+    if (!middle.empty()) {
+        m_pars.insert(m_pars.begin() + par + 1, std::make_move_iterator(middle.begin()),
+                      std::make_move_iterator(middle.end()));
+        for (TPlusNavigator *nav : m_live)
+            if (nav->m_par > par)
+                nav->m_par += k - 2;
+    }
+    int lastPar = par + k - 1;
+    insertInto(lastPar, 0, lines.back());
+    // Marks at the tail's start stand before the inserted text's last line.
+    {
+        MemoParagraph &mp = m_pars[size_t(lastPar)];
+        for (MemoMark &m : mp.marks)
+            if (m.offset == 0)
+                m.offset = uint32_t(lastLen);
+    }
+    dirtyFrom(par + 1);
+    if (parsedUpTo > par)
+        parsedUpTo = par;
+    notifyReplaced(par, 1, k);
+    afterEdit(par, off, paragraphLength(par));
+    return {lastPar, lastLen};
+}
+
+std::string MemoText::deleteText(TextPos from, TextPos to)
+{
+    if (to < from)
+        std::swap(from, to);
+    from.off = std::clamp(from.off, 0, paragraphLength(from.par));
+    to.off = std::clamp(to.off, 0, paragraphLength(to.par));
+    std::string removed = textBetween(from, to);
+    if (from == to)
+        return removed;
+    if (from.par == to.par) {
+        MemoParagraph &mp = m_pars[size_t(from.par)];
+        int a = from.off, b = to.off, n = b - a;
+        mp.text.erase(size_t(a), size_t(n));
+        // Marks inside the deleted text go; marks at its end close up to a.
+        auto &mk = mp.marks;
+        mk.erase(std::remove_if(mk.begin(), mk.end(),
+                                [&](const MemoMark &m) { return int(m.offset) > a && int(m.offset) < b; }),
+                 mk.end());
+        for (MemoMark &m : mk)
+            if (int(m.offset) >= b)
+                m.offset -= uint32_t(n);
+        shiftLivePositions(from.par, a, -n);
+        dirtyFrom(from.par + 1);
+        notifyReplaced(from.par, 1, 1);
+        afterEdit(from.par, a, a);
+        return removed;
+    }
+    // Across paragraphs: cut the first one at from, drop the whole ones, and
+    // join the rest of the last one.
+    {
+        MemoParagraph &last = m_pars[size_t(to.par)];
+        last.text.erase(0, size_t(to.off));
+        uint32_t keepState = last.startState;
+        int lo = marksLowerBound(to.par, to.off);
+        if (lo > 0)
+            keepState = last.marks[size_t(lo - 1)].state;
+        std::vector<MemoMark> rest;
+        for (size_t k = size_t(lo); k < last.marks.size(); ++k)
+            rest.push_back({last.marks[k].offset - uint32_t(to.off), last.marks[k].state});
+        last.marks = std::move(rest);
+        last.startState = keepState;
+        MemoParagraph &first = m_pars[size_t(from.par)];
+        first.text.resize(size_t(from.off));
+        first.marks.resize(size_t(marksUpperBound(from.par, from.off)));
+    }
+    int removedPars = to.par - from.par - 1;
+    for (TPlusNavigator *nav : m_live) {
+        if (nav->m_par == from.par && nav->m_off > from.off)
+            nav->m_off = from.off;
+        else if (nav->m_par > from.par && nav->m_par < to.par) {
+            nav->m_par = from.par + 1;
+            nav->m_off = 0;
+        } else if (nav->m_par == to.par)
+            nav->m_off = std::max(0, nav->m_off - to.off);
+        if (nav->m_par >= to.par)
+            nav->m_par -= removedPars;
+    }
+    m_pars.erase(m_pars.begin() + from.par + 1, m_pars.begin() + to.par);
+    dirtyFrom(from.par + 1);
+    joinRaw(from.par);
+    if (parsedUpTo > from.par)
+        parsedUpTo = from.par;
+    notifyReplaced(from.par, to.par - from.par + 1, 1);
+    afterEdit(from.par, from.off, from.off);
+    return removed;
+}
+
+void MemoText::replaceParagraph(int i, std::string_view text)
+{
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        deleteText({i, 0}, {i, paragraphLength(i)});
+        insertText({i, 0}, text);
+        return;
+    }
+    MemoParagraph &mp = m_pars[size_t(i)];
+    mp.text.assign(text);
+    mp.marks.clear();
+    for (TPlusNavigator *nav : m_live)
+        if (nav->m_par == i)
+            nav->m_off = std::min(nav->m_off, mp.length());
+    dirtyFrom(i + 1);
+    notifyReplaced(i, 1, 1);
+    afterEdit(i, 0, mp.length());
+}
+
+void MemoText::splitParagraph(TextPos at)
+{
+    splitRaw(at.par, at.off);
+    notifyReplaced(at.par, 1, 2);
+    afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par));
+}
+
+void MemoText::joinParagraphs(int i)
+{
+    if (i < 0 || i + 1 >= paragraphCount())
+        return;
+    int L = paragraphLength(i);
+    joinRaw(i);
+    notifyReplaced(i, 2, 1);
+    afterEdit(i, L, L);
+}
+
+void MemoText::afterEdit(int par, int, int)
+{
+    layoutValid = false;
+    if (!m_highlighter)
+        return;
+    // The changed range is widened to its whole paragraph: the passes then
+    // rebuild every mark of it from its start state, so no stale mark of the
+    // old text survives an edit.
+    TPlusNavigator start(this), end(this);
+    // Paragraphs above still waiting for the sweep are parsed first: the pass
+    // must start from a current start state, and it moves the parsed-up-to
+    // index to this paragraph, past any that would still be waiting. (A view
+    // has swept up to the paragraphs it shows, so this is usually no work.)
+    if (par > parsedUpTo + 1 && (m_pars[size_t(par)].flags & pfStartStopParsed))
+        sweepStartStop(par - 1);
+    if (m_pars[size_t(par)].flags & pfStartStopParsed) {
+        reparse(par);
+    } else if (parsedUpTo >= par) {
+        parsedUpTo = par - 1;
+    }
+    if (m_applyKeyWords && (m_pars[size_t(par)].flags & pfKeywordsApplied)) {
+        start.setParOffset(par, 0);
+        end.setParOffset(par, paragraphLength(par));
+        m_highlighter->HighlightKeywords(start, end);
+        setFlags(par, pfKeywordsApplied);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hooks and the lazy sweep
+
+void MemoText::setHighlighter(TPlusHighlighter *h)
+{
+    if (h == m_highlighter)
+        return;
+    if (m_highlighter) {
+        auto &v = m_highlighter->m_memos;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    m_highlighter = h;
+    if (h)
+        h->m_memos.push_back(this);
+    resetHighlighting();
+}
+
+void MemoText::resetHighlighting()
+{
+    for (MemoParagraph &p : m_pars) {
+        p.marks.clear();
+        p.marks.shrink_to_fit();
+        p.startState = 0;
+        p.flags = 0;
+    }
+    comparisonState = THighlightState{};
+    parsedUpTo = -1;
+    relayoutUpTo = -1;
+    layoutValid = false;
+}
+
+void MemoText::sweepStartStop(int P)
+{
+    P = std::min(P, paragraphCount() - 1);
+    if (!m_highlighter || P <= parsedUpTo)
+        return;
+    for (int i = std::max(0, parsedUpTo + 1); i <= P; ++i) {
+        if (!(m_pars[size_t(i)].flags & pfStartStopParsed))
+            reparse(i);
+    }
+    parsedUpTo = P;
+}
+
+void MemoText::reparse(int par)
+{
+    // The paragraph is parsed afresh from its start state: the marks of its
+    // old text or of its old start state would only be stale (the keyword
+    // pass, which runs after this one, puts its marks back).
+    m_pars[size_t(par)].marks.clear();
+    TPlusNavigator start(this), end(this);
+    start.setParOffset(par, 0);
+    end.setParOffset(par, paragraphLength(par));
+    m_highlighter->HighlightStartStopKeys(start, end);
+    setFlags(par, pfStartStopParsed);
+}
+
+void MemoText::prepareParagraph(int P)
+{
+    if (P < 0 || P >= paragraphCount())
+        return;
+    sweepStartStop(P);
+    if (!(m_pars[size_t(P)].flags & pfKeywordsApplied) && m_highlighter && m_applyKeyWords) {
+        TPlusNavigator start(this), end(this);
+        start.setParOffset(P, 0);
+        end.setParOffset(P, paragraphLength(P));
+        m_highlighter->HighlightKeywords(start, end);
+    }
+    setFlags(P, pfKeywordsApplied | pfLaidOut);
+}
+
+void MemoText::prepareAll()
+{
+    for (int i = 0; i < paragraphCount(); ++i)
+        prepareParagraph(i);
+}
+
+const THighlightState &MemoText::stateAtChar(int par, int off) const
+{
+    int hi = marksUpperBound(par, off);
+    const MemoParagraph &p = m_pars[size_t(par)];
+    return m_states[hi > 0 ? p.marks[size_t(hi - 1)].state : p.startState];
+}
+
+// ---------------------------------------------------------------------------
+// Marks
+
+int MemoText::marksLowerBound(int par, int off) const
+{
+    const auto &mk = m_pars[size_t(par)].marks;
+    auto it = std::lower_bound(mk.begin(), mk.end(), uint32_t(off),
+                               [](const MemoMark &m, uint32_t o) { return m.offset < o; });
+    return int(it - mk.begin());
+}
+
+int MemoText::marksUpperBound(int par, int off) const
+{
+    const auto &mk = m_pars[size_t(par)].marks;
+    auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(off),
+                               [](uint32_t o, const MemoMark &m) { return o < m.offset; });
+    return int(it - mk.begin());
+}
+
+bool MemoText::findLastMarkBefore(TPlusNavigator &nav, bool acrossParagraphs) const
+{
+    int idx = nav.markIndex();
+    if (idx > 0) {
+        nav.placeOnMark(nav.m_par, idx - 1);
+        return true;
+    }
+    if (!acrossParagraphs)
+        return false;
+    for (int p = nav.m_par - 1; p >= 0; --p) {
+        const auto &mk = m_pars[size_t(p)].marks;
+        if (!mk.empty()) {
+            nav.placeOnMark(p, int(mk.size()) - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MemoText::markAt(const TPlusNavigator &nav) const
+{
+    int lo = marksLowerBound(nav.m_par, nav.m_off);
+    const auto &mk = m_pars[size_t(nav.m_par)].marks;
+    return size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off;
+}
+
+void MemoText::insertMark(TPlusNavigator &nav, const THighlightState &s)
+{
+    uint32_t id = internState(s);
+    auto &mk = m_pars[size_t(nav.m_par)].marks;
+    int hi = marksUpperBound(nav.m_par, nav.m_off);
+    mk.insert(mk.begin() + hi, MemoMark{uint32_t(nav.m_off), id});
+    nav.m_passed = TPlusNavigator::kAllMarks;
+}
+
+void MemoText::overwriteMark(TPlusNavigator &nav, const THighlightState &s)
+{
+    int lo = marksLowerBound(nav.m_par, nav.m_off);
+    auto &mk = m_pars[size_t(nav.m_par)].marks;
+    if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
+        mk[size_t(lo)].state = internState(s);
+    else
+        insertMark(nav, s);
+}
+
+bool MemoText::deleteMark(const TPlusNavigator &nav)
+{
+    auto &mk = m_pars[size_t(nav.m_par)].marks;
+    int idx = nav.markIndex();
+    if (size_t(idx) >= mk.size() || int(mk[size_t(idx)].offset) != nav.m_off) {
+        idx = marksLowerBound(nav.m_par, nav.m_off);
+        if (size_t(idx) >= mk.size() || int(mk[size_t(idx)].offset) != nav.m_off)
+            return false;
+    }
+    mk.erase(mk.begin() + idx);
+    return true;
+}
+
+void MemoText::deleteMarks(int par, int from, int to)
+{
+    auto &mk = m_pars[size_t(par)].marks;
+    if (from < to)
+        mk.erase(mk.begin() + from, mk.begin() + to);
+}
+
+void MemoText::setMarkStopLength(int par, int index, uint8_t stopLength)
+{
+    MemoMark &m = m_pars[size_t(par)].marks[size_t(index)];
+    if (m_states[m.state].StopLength == stopLength)
+        return;
+    THighlightState s = m_states[m.state];
+    s.StopLength = stopLength;
+    m.state = internState(s);
+}
+
+void MemoText::setMarkState(int par, int index, const THighlightState &s)
+{
+    m_pars[size_t(par)].marks[size_t(index)].state = internState(s);
+}
+
+void MemoText::reserveMarks(int par, int n)
+{
+    auto &mk = m_pars[size_t(par)].marks;
+    mk.reserve(mk.size() + size_t(n));
+}
+
+void MemoText::applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &st)
+{
+    THighlightState s = st;
+    s.Style |= hsDynamic;
+    uint32_t id = internState(s);
+    // The state just before b, taken before anything changes.
+    TPlusNavigator fb(this);
+    fb.setParOffset(b.m_par, b.m_off);
+    THighlightState before = fb.state();
+    before.StartSpan = 0;
+    uint32_t beforeId = internState(before);
+    bool endOfText = b.m_par == paragraphCount() - 1 && b.m_off >= paragraphLength(b.m_par);
+
+    for (int p = a.m_par; p <= b.m_par; ++p) {
+        auto &mk = m_pars[size_t(p)].marks;
+        int from = p == a.m_par ? marksLowerBound(p, a.m_off) : 0;
+        int to = p == b.m_par ? marksLowerBound(p, b.m_off) : int(mk.size());
+        mk.erase(mk.begin() + from, mk.begin() + std::max(from, to));
+        if (p > a.m_par)
+            m_pars[size_t(p)].startState = id;
+    }
+    {
+        auto &mk = m_pars[size_t(a.m_par)].marks;
+        int at = marksLowerBound(a.m_par, a.m_off);
+        mk.insert(mk.begin() + at, MemoMark{uint32_t(a.m_off), id});
+    }
+    if (!endOfText) {
+        auto &mk = m_pars[size_t(b.m_par)].marks;
+        int at = marksLowerBound(b.m_par, b.m_off);
+        mk.insert(mk.begin() + at, MemoMark{uint32_t(b.m_off), beforeId});
+    }
+}
+
+std::string MemoText::copyText(const TPlusNavigator &nav, int n) const
+{
+    std::string out;
+    int p = nav.m_par, o = nav.m_off;
+    while (n > 0 && p < paragraphCount()) {
+        const std::string &t = m_pars[size_t(p)].text;
+        if (o < int(t.size())) {
+            int k = std::min(n, int(t.size()) - o);
+            out.append(t, size_t(o), size_t(k));
+            n -= k;
+            o += k;
+            continue;
+        }
+        if (p + 1 >= paragraphCount())
+            break;
+        if (o == int(t.size())) {
+            out += '\r';
+            --n;
+            ++o;
+        } else {
+            out += '\n';
+            --n;
+            ++p;
+            o = 0;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Live positions and listeners
+
+void MemoText::addLivePosition(TPlusNavigator *nav) { m_live.push_back(nav); }
+
+void MemoText::removeLivePosition(TPlusNavigator *nav)
+{
+    auto it = std::find(m_live.rbegin(), m_live.rend(), nav);
+    if (it != m_live.rend())
+        m_live.erase(std::next(it).base());
+}
+
+void MemoText::truncateLivePositions(int count)
+{
+    if (count >= 0 && size_t(count) < m_live.size())
+        m_live.resize(size_t(count));
+}
+
+void MemoText::invalidateLivePositions(int par, int fromOff)
+{
+    for (TPlusNavigator *nav : m_live)
+        if (nav->m_par == par && nav->m_off >= fromOff)
+            nav->dropCachedOffsets();
+}
+
+void MemoText::addListener(MemoTextListener *l) { m_listeners.push_back(l); }
+
+void MemoText::removeListener(MemoTextListener *l)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), l), m_listeners.end());
+}
+
+void MemoText::notifyReplaced(int first, int oldCount, int newCount)
+{
+    for (MemoTextListener *l : m_listeners)
+        l->paragraphsReplaced(first, oldCount, newCount);
+}
+
+} // namespace toolbox

@@ -1,0 +1,853 @@
+// TPlusMemo: construction, properties, queries, layout, scrolling and painting.
+// Editing, keys, mouse, clipboard and find are in plusmemo_edit.cpp.
+#include "plusmemo_p.h"
+
+#include "memoglyphs.h"
+
+#include "toolbox/ansi.h"
+#include "toolbox/exception.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace toolbox {
+
+// ---------------------------------------------------------------------------
+// Glyphs, colours and text conversion
+
+namespace {
+
+struct GlyphTable {
+    QChar ch[256];
+    bool control[256];
+    GlyphTable()
+    {
+        for (int b = 0; b < 256; ++b) {
+            char32_t cp = cp1252ToUnicode(uint8_t(b));
+            bool ctl = b < 0x20 || b == 0x7F || (cp >= 0x80 && cp < 0xA0);
+            control[b] = ctl && b != '\t';
+            if (b == '\t')
+                ch[b] = QLatin1Char(' ');
+            else if (b < 0x20)
+                ch[b] = QChar(char16_t(0x2400 + b)); // control pictures: NUL, SOH, ...
+            else if (b == 0x7F)
+                ch[b] = QChar(char16_t(0x2421));
+            else if (ctl)
+                ch[b] = QChar(char16_t(0xFFFD)); // a byte the code page leaves undefined
+            else if (b == 0xAD)
+                ch[b] = QLatin1Char('-'); // a soft hyphen would draw as nothing
+            else
+                ch[b] = QChar(char16_t(cp));
+        }
+    }
+};
+
+const GlyphTable &glyphs()
+{
+    static const GlyphTable t;
+    return t;
+}
+
+} // namespace
+
+bool memoIsControlByte(uint8_t b) { return glyphs().control[b]; }
+QChar memoDisplayChar(uint8_t b) { return glyphs().ch[b]; }
+
+QString ansiToQString(std::string_view bytes)
+{
+    QString s;
+    s.reserve(qsizetype(bytes.size()));
+    for (unsigned char c : bytes) {
+        char32_t cp = cp1252ToUnicode(c);
+        s.append(QChar(char16_t(cp)));
+    }
+    return s;
+}
+
+std::string qstringToAnsi(const QString &text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()));
+    for (char32_t cp : text.toUcs4()) {
+        uint8_t b;
+        out.push_back(unicodeToCp1252(cp, b) ? char(b) : '?');
+    }
+    return out;
+}
+
+QColor colorFromTColor(uint32_t c)
+{
+    if (c & 0x80000000u) {
+        // System colours by their index, resolved through the palette.
+        const QPalette pal = QApplication::palette();
+        switch (c & 0xFF) {
+        case 1: return pal.color(QPalette::Window).darker(150); // background (desktop)
+        case 5: return pal.color(QPalette::Base);               // window
+        case 6: return pal.color(QPalette::Shadow);             // window frame
+        case 7: return pal.color(QPalette::Text);               // menu text
+        case 8: return pal.color(QPalette::Text);               // window text
+        case 9: return pal.color(QPalette::WindowText);         // caption text
+        case 13: return pal.color(QPalette::Highlight);
+        case 14: return pal.color(QPalette::HighlightedText);
+        case 15: return pal.color(QPalette::Button);            // button face
+        case 16: return pal.color(QPalette::Dark);              // button shadow
+        case 17: return pal.color(QPalette::Disabled, QPalette::Text);
+        case 18: return pal.color(QPalette::ButtonText);
+        case 20: return pal.color(QPalette::Light);             // button highlight
+        case 21: return pal.color(QPalette::Shadow);
+        case 22: return pal.color(QPalette::Midlight);
+        case 23: return pal.color(QPalette::ToolTipText);
+        case 24: return pal.color(QPalette::ToolTipBase);
+        default: return pal.color(QPalette::Window);
+        }
+    }
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+int TPlusMemoLines::count() const { return m_memo->d->layout.totalLines(); }
+
+std::string TPlusMemoLines::get(int i) const
+{
+    if (i < 0 || i >= count())
+        throw Exception("List index out of bounds");
+    TPlusMemo::DisplayLine dl = m_memo->displayLine(i);
+    return std::string(m_memo->memoText().paragraphText(dl.paragraph).substr(size_t(dl.from), size_t(dl.to - dl.from)));
+}
+
+void TPlusMemoLines::put(int i, std::string_view text)
+{
+    if (i < 0 || i >= count())
+        throw Exception("List index out of bounds");
+    TPlusMemo::Impl &d = *m_memo->d;
+    TPlusMemo::DisplayLine dl = m_memo->displayLine(i);
+    d.beginStep(UndoKind::Other, false);
+    TextPos end = d.replace({dl.paragraph, dl.from}, {dl.paragraph, dl.to}, normalizeBreaks(text));
+    d.anchor = end;
+    d.caret = MemoPlace{end, 0, false};
+    d.finishStep();
+}
+
+void TPlusMemoLines::clear()
+{
+    m_memo->loadFromBytes({});
+}
+
+void TPlusMemoLines::beginUpdate() { ++m_memo->d->updateDepth; }
+
+void TPlusMemoLines::endUpdate()
+{
+    TPlusMemo::Impl &d = *m_memo->d;
+    if (d.updateDepth > 0 && --d.updateDepth == 0)
+        d.afterCommand();
+}
+
+// ---------------------------------------------------------------------------
+// Construction and properties
+
+TPlusMemo::Impl::Impl(TPlusMemo *memo) : q(memo), text(*memo->m_text), layout(*memo->m_text) {}
+
+TPlusMemo::TPlusMemo(QWidget *parent) : QAbstractScrollArea(parent), m_text(std::make_unique<MemoText>())
+{
+    d = std::make_unique<Impl>(this);
+    m_text->addListener(this);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    m_altFont = font();
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (d->syncingScrollBars)
+            return;
+        d->setTopLine(v);
+        viewport()->update();
+        Q_EMIT viewChanged();
+    });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (d->syncingScrollBars)
+            return;
+        d->hScroll = v;
+        viewport()->update();
+    });
+    d->blinkTimer.setParent(this);
+    connect(&d->blinkTimer, &QTimer::timeout, this, [this] {
+        d->caretShown = !d->caretShown;
+        viewport()->update(d->caretRect());
+    });
+    d->autoScrollTimer.setParent(this);
+    d->autoScrollTimer.setInterval(50);
+    connect(&d->autoScrollTimer, &QTimer::timeout, this, [this] {
+        if (!d->dragging)
+            return;
+        MemoPlace p = d->hitTest(d->lastMouse);
+        d->moveCaret(p, true);
+        d->afterCommand();
+    });
+    d->relayoutAll();
+}
+
+TPlusMemo::~TPlusMemo()
+{
+    m_text->removeListener(this);
+    m_text->setHighlighter(nullptr);
+}
+
+void TPlusMemo::setOverwrite(bool on)
+{
+    if (m_overwrite == on)
+        return;
+    m_overwrite = on;
+    d->undo.closeOpen();
+    viewport()->update();
+    Q_EMIT overwriteChanged(on);
+}
+
+void TPlusMemo::setTabStops(int columns)
+{
+    columns = std::max(1, columns);
+    if (m_tabStops == columns)
+        return;
+    m_tabStops = columns;
+    d->relayoutAll();
+}
+
+void TPlusMemo::setOptions(TPlusMemoOptions options)
+{
+    const bool bars = (options ^ m_options) & pmoAutoScrollBars;
+    m_options = options;
+    if (!(m_options & pmoWrapCaret) && d->caret.virtualCols) {
+        d->caret.virtualCols = 0;
+        d->afterCommand();
+    }
+    if (bars) {
+        Qt::ScrollBarPolicy p = (m_options & pmoAutoScrollBars) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+        setVerticalScrollBarPolicy(p);
+        setHorizontalScrollBarPolicy(m_wordWrap ? Qt::ScrollBarAlwaysOff : p);
+    }
+    viewport()->update();
+}
+
+void TPlusMemo::setFontColor(const QColor &c)
+{
+    m_fontColor = c;
+    viewport()->update();
+}
+
+void TPlusMemo::setAltFont(const QFont &f)
+{
+    m_altFont = f;
+    d->relayoutAll();
+}
+
+void TPlusMemo::setColor(const QColor &c)
+{
+    m_color = c;
+    viewport()->update();
+}
+
+void TPlusMemo::setSeparators(std::string_view separators) { m_separators = std::string(separators); }
+
+void TPlusMemo::setHighlighter(TPlusHighlighter *h)
+{
+    if (m_text->highlighter() == h)
+        return;
+    m_text->setHighlighter(h);
+    m_text->resetHighlighting();
+    d->relayoutAll();
+}
+
+void TPlusMemo::setWordWrap(bool on)
+{
+    if (m_wordWrap == on)
+        return;
+    m_wordWrap = on;
+    Qt::ScrollBarPolicy p = (m_options & pmoAutoScrollBars) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOn;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : p);
+    d->hScroll = 0;
+    d->relayoutAll();
+    d->scrollToCaret();
+}
+
+void TPlusMemo::setReadOnly(bool on)
+{
+    m_readOnly = on;
+    d->undo.closeOpen();
+}
+
+void TPlusMemo::setCaretWidth(int pixels)
+{
+    m_caretWidth = std::max(1, pixels);
+    d->relayoutAll();
+}
+
+int TPlusMemo::UndoMaxSpace() const { return int(d->undo.space()); }
+void TPlusMemo::setUndoMaxSpace(int bytes) { d->undo.setSpace(size_t(std::max(0, bytes))); }
+
+void TPlusMemo::setModified(bool on)
+{
+    if (m_modified == on)
+        return;
+    m_modified = on;
+    Q_EMIT modifiedChanged(on);
+}
+
+// ---------------------------------------------------------------------------
+// Load and save
+
+void TPlusMemo::loadFromBytes(std::string_view bytes)
+{
+    d->undo.clear();
+    d->anchor = {};
+    d->caret = {};
+    d->desiredX = -1;
+    d->topPar = d->topSub = 0;
+    d->hScroll = 0;
+    m_text->loadFromBytes(bytes); // the listener re-measures everything
+    d->pendingChanged = true;
+    setModified(true);
+    d->afterCommand();
+}
+
+std::string TPlusMemo::saveToBytes() const { return m_text->saveToBytes(m_options & pmoDiscardTrailingSpaces); }
+
+// ---------------------------------------------------------------------------
+// Queries
+
+bool TPlusMemo::canUndo() const { return d->undo.canUndo(); }
+bool TPlusMemo::canRedo() const { return d->undo.canRedo(); }
+int64_t TPlusMemo::caretOffset() const { return m_text->absolute(d->caret.pos); }
+int64_t TPlusMemo::anchorOffset() const { return m_text->absolute(d->anchor); }
+int64_t TPlusMemo::selStart() const { return std::min(caretOffset(), anchorOffset()); }
+int64_t TPlusMemo::selLength() const { return caretOffset() - anchorOffset(); }
+std::string TPlusMemo::selText() const { return m_text->textBetween(d->selFrom(), d->selTo()); }
+int TPlusMemo::caretLine() const { return d->displayLineOf(d->caret); }
+
+int TPlusMemo::caretColumn() const
+{
+    std::vector<int> starts;
+    d->layout.lineStarts(d->caret.pos.par, starts);
+    int sub = d->subOf(d->caret, starts);
+    return d->caret.pos.off - starts[size_t(sub)] + d->caret.virtualCols;
+}
+
+std::string TPlusMemo::wordAtCaret() const
+{
+    const TextPos c = d->caret.pos;
+    std::string_view t = m_text->paragraphText(c.par);
+    const int L = int(t.size());
+    auto sep = [&](int i) { return d->isSeparator(uint8_t(t[size_t(i)])); };
+    int from, to;
+    if (c.off < L && !sep(c.off)) {
+        from = c.off;
+        to = c.off;
+    } else if (c.off >= L && c.off > 0 && !sep(c.off - 1)) {
+        from = to = L; // at the line end: the word just before it
+    } else {
+        return {};
+    }
+    while (from > 0 && !sep(from - 1))
+        --from;
+    while (to < L && !sep(to))
+        ++to;
+    return std::string(t.substr(size_t(from), size_t(to - from)));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+int TPlusMemo::displayLineCount() const { return d->layout.totalLines(); }
+int TPlusMemo::firstVisibleLine() const { return d->firstVisibleLine(); }
+
+int TPlusMemo::visibleLineCount() const
+{
+    const int lh = d->layout.lineHeight();
+    return std::max(1, (viewport()->height() + lh - 1) / lh);
+}
+
+int TPlusMemo::lineHeight() const { return d->layout.lineHeight(); }
+int TPlusMemo::lineAscent() const { return d->layout.ascent(); }
+int TPlusMemo::lineTop(int i) const { return (i - d->firstVisibleLine()) * d->layout.lineHeight(); }
+
+TPlusMemo::DisplayLine TPlusMemo::displayLine(int i) const
+{
+    DisplayLine dl;
+    int sub;
+    d->layout.lineToParagraph(i, dl.paragraph, sub);
+    d->layout.lineRange(dl.paragraph, sub, dl.from, dl.to);
+    return dl;
+}
+
+void TPlusMemo::Impl::updateWrapWidth()
+{
+    if (!q->m_wordWrap) {
+        layout.setWrapWidth(0);
+        return;
+    }
+    const double w = q->viewport()->width() - 2 * kMargin - q->m_caretWidth;
+    layout.setWrapWidth(std::max(w, layout.cellWidth()));
+}
+
+void TPlusMemo::Impl::relayoutAll()
+{
+    layout.setFonts(q->font(), q->m_altFont);
+    layout.setTabStops(q->m_tabStops);
+    updateWrapWidth();
+    layout.rebuildAll();
+    setTopLine(firstVisibleLine());
+    syncScrollBars();
+    q->viewport()->update();
+    Q_EMIT q->viewChanged();
+}
+
+int TPlusMemo::Impl::fullyVisibleLines() const
+{
+    return std::max(1, q->viewport()->height() / layout.lineHeight());
+}
+
+void TPlusMemo::Impl::setTopLine(int line)
+{
+    const int maxTop = std::max(0, layout.totalLines() - fullyVisibleLines());
+    layout.lineToParagraph(std::clamp(line, 0, maxTop), topPar, topSub);
+}
+
+void TPlusMemo::Impl::syncScrollBars()
+{
+    if (syncingScrollBars)
+        return;
+    syncingScrollBars = true;
+    QScrollBar *vs = q->verticalScrollBar();
+    const int full = fullyVisibleLines();
+    vs->setRange(0, std::max(0, layout.totalLines() - full));
+    vs->setPageStep(full);
+    vs->setSingleStep(1);
+    vs->setValue(firstVisibleLine());
+    QScrollBar *hs = q->horizontalScrollBar();
+    if (q->m_wordWrap) {
+        hs->setRange(0, 0);
+        hScroll = 0;
+    } else {
+        const int vw = q->viewport()->width();
+        const int content = int(std::ceil(layout.maxNaturalWidth())) + 2 * kMargin + q->m_caretWidth;
+        hs->setRange(0, std::max({0, content - vw, hScroll}));
+        hs->setPageStep(std::max(1, vw));
+        hs->setSingleStep(std::max(1, int(layout.cellWidth())));
+        hs->setValue(hScroll);
+    }
+    syncingScrollBars = false;
+}
+
+void TPlusMemo::Impl::paragraphsReplaced(int first, int oldCount, int newCount)
+{
+    layout.paragraphsReplaced(first, oldCount, newCount);
+    const int n = text.paragraphCount();
+    // Keep the view on the same text where the change lies elsewhere.
+    if (first + oldCount <= topPar)
+        topPar += newCount - oldCount;
+    else if (first <= topPar)
+        topPar = std::min(topPar, first + std::max(newCount, 1) - 1);
+    topPar = std::clamp(topPar, 0, n - 1);
+    topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);
+    // Callers set the caret after their edits; keep it valid meanwhile.
+    anchor = clampPos(anchor);
+    caret.pos = clampPos(caret.pos);
+    pendingChanged = true;
+}
+
+void TPlusMemo::paragraphsReplaced(int first, int oldCount, int newCount)
+{
+    d->paragraphsReplaced(first, oldCount, newCount);
+}
+
+void TPlusMemo::Impl::prepareVisible()
+{
+    const int rows = q->visibleLineCount();
+    const int n = text.paragraphCount();
+    bool changed = false;
+    int lines = -topSub;
+    for (int p = topPar; p < n && lines < rows; ++p) {
+        text.prepareParagraph(p);
+        if (!layout.uniform())
+            changed |= layout.remeasure(p);
+        lines += layout.lineCountOf(p);
+    }
+    if (changed) {
+        topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);
+        syncScrollBars();
+        Q_EMIT q->viewChanged();
+    }
+}
+
+int TPlusMemo::Impl::subOf(const MemoPlace &p, const std::vector<int> &starts) const
+{
+    auto it = std::upper_bound(starts.begin(), starts.end(), p.pos.off);
+    int sub = int(it - starts.begin()) - 1;
+    if (p.atLineEnd && sub > 0 && starts[size_t(sub)] == p.pos.off)
+        --sub;
+    return std::max(0, sub);
+}
+
+int TPlusMemo::Impl::displayLineOf(const MemoPlace &p) const
+{
+    std::vector<int> starts;
+    layout.lineStarts(p.pos.par, starts);
+    return layout.firstLineOf(p.pos.par) + subOf(p, starts);
+}
+
+double TPlusMemo::Impl::caretX(const MemoPlace &p, int *lineFrom) const
+{
+    std::vector<int> starts;
+    layout.lineStarts(p.pos.par, starts);
+    const int from = starts[size_t(subOf(p, starts))];
+    if (lineFrom)
+        *lineFrom = from;
+    return layout.xAt(p.pos.par, from, p.pos.off) + p.virtualCols * layout.cellWidth();
+}
+
+MemoPlace TPlusMemo::Impl::placeForLine(int line, double x) const
+{
+    MemoPlace r;
+    int par, sub;
+    layout.lineToParagraph(std::clamp(line, 0, std::max(0, layout.totalLines() - 1)), par, sub);
+    std::vector<int> starts;
+    layout.lineStarts(par, starts);
+    sub = std::min(sub, int(starts.size()) - 1);
+    const int from = starts[size_t(sub)];
+    const bool last = size_t(sub) + 1 == starts.size();
+    const int to = last ? text.paragraphLength(par) : starts[size_t(sub) + 1];
+    int beyond = 0;
+    int off = layout.offsetAt(par, from, to, x, &beyond);
+    r.pos = {par, off};
+    if (!last && off == to)
+        r.atLineEnd = true;
+    if (last && beyond > 0 && (q->m_options & pmoWrapCaret)) {
+        if (layout.wrapping()) {
+            // Free space ends at the wrap edge.
+            const double room = layout.wrapWidth() - layout.xAt(par, from, to);
+            beyond = std::min(beyond, std::max(0, int(room / layout.cellWidth())));
+        }
+        r.virtualCols = beyond;
+    }
+    return r;
+}
+
+MemoPlace TPlusMemo::Impl::hitTest(QPoint pos) const
+{
+    const int lh = layout.lineHeight();
+    const int row = pos.y() >= 0 ? pos.y() / lh : -1 - (-pos.y() - 1) / lh;
+    return placeForLine(firstVisibleLine() + row, pos.x() - kMargin + hScroll);
+}
+
+void TPlusMemo::Impl::scrollToCaret()
+{
+    const int line = displayLineOf(caret);
+    const int first = firstVisibleLine();
+    const int full = fullyVisibleLines();
+    if (line < first)
+        setTopLine(line);
+    else if (line >= first + full)
+        setTopLine(line - full + 1);
+    if (!q->m_wordWrap) {
+        const int x = int(caretX(caret));
+        const int vw = q->viewport()->width() - 2 * kMargin - q->m_caretWidth;
+        if (x < hScroll)
+            hScroll = std::max(0, x - vw / 4);
+        else if (x > hScroll + vw)
+            hScroll = x - vw + vw / 4;
+    }
+    syncScrollBars();
+}
+
+QRect TPlusMemo::Impl::caretRect() const
+{
+    const int line = displayLineOf(caret);
+    const int y = (line - firstVisibleLine()) * layout.lineHeight();
+    int from = 0;
+    const double x = caretX(caret, &from);
+    int w = q->m_caretWidth;
+    if (q->m_overwrite && (q->m_options & pmoWideOverwriteCaret)) {
+        const int L = text.paragraphLength(caret.pos.par);
+        if (caret.virtualCols == 0 && caret.pos.off < L && !caret.atLineEnd)
+            w = std::max(w, int(std::lround(layout.xAt(caret.pos.par, from, caret.pos.off + 1) - x)));
+        else
+            w = std::max(w, int(std::lround(layout.cellWidth())));
+    }
+    return QRect(int(std::lround(x)) + kMargin - hScroll, y, w, layout.lineHeight());
+}
+
+void TPlusMemo::Impl::restartBlink()
+{
+    caretShown = true;
+    const int t = QApplication::cursorFlashTime();
+    if (t > 0 && q->hasFocus())
+        blinkTimer.start(t / 2);
+    else
+        blinkTimer.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void TPlusMemo::Impl::viewUpdate()
+{
+    if (updateDepth > 0)
+        return;
+    q->viewport()->update();
+    Q_EMIT q->viewChanged();
+}
+
+void TPlusMemo::Impl::afterCommand()
+{
+    if (updateDepth > 0)
+        return;
+    // The caret's place: its offset, and also free space and the side of a
+    // wrap point, which change the line and column the user sees.
+    const int64_t off = text.absolute(caret.pos);
+    const int64_t key = off * 4096 + std::min(caret.virtualCols, 2047) * 2 + (caret.atLineEnd ? 1 : 0);
+    syncScrollBars();
+    restartBlink();
+    q->viewport()->update();
+    Q_EMIT q->viewChanged();
+    if (pendingChanged) {
+        pendingChanged = false;
+        Q_EMIT q->changed();
+    }
+    if (key != reportedCaretOffset) {
+        reportedCaretOffset = key;
+        Q_EMIT q->OnSelMove();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TPlusMemo::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    const double before = d->layout.wrapWidth();
+    d->updateWrapWidth();
+    if (d->layout.wrapWidth() != before) {
+        d->layout.rebuildAll();
+        d->topSub = std::clamp(d->topSub, 0, d->layout.lineCountOf(d->topPar) - 1);
+    }
+    d->setTopLine(d->firstVisibleLine());
+    d->syncScrollBars();
+    Q_EMIT viewChanged();
+}
+
+void TPlusMemo::scrollContentsBy(int, int)
+{
+    // The scroll bars' signals move the view; nothing is blitted.
+    viewport()->update();
+}
+
+void TPlusMemo::changeEvent(QEvent *e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        d->relayoutAll();
+}
+
+void TPlusMemo::focusInEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    d->restartBlink();
+    viewport()->update();
+}
+
+void TPlusMemo::focusOutEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    d->blinkTimer.stop();
+    d->undo.closeOpen();
+    viewport()->update();
+}
+
+bool TPlusMemo::focusNextPrevChild(bool) { return false; } // Tab is text
+
+void TPlusMemo::scrollInView()
+{
+    d->scrollToCaret();
+    viewport()->update();
+    Q_EMIT viewChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+namespace {
+
+struct LinePainter {
+    QPainter &p;
+    const MemoText &text;
+    const MemoLayout &layout;
+    QColor fontColor, selBack, selText;
+    int ascent, lineHeight;
+
+    void fill(double x0, double x1, int y, const QColor &c)
+    {
+        p.fillRect(QRectF(x0, y, x1 - x0, lineHeight), c);
+    }
+
+    // Draws [from, to) of paragraph par with the line's left edge at x0.
+    // Selected characters are those in [selA, selB).
+    void draw(int par, int from, int to, double x0, int y, int selA, int selB)
+    {
+        const MemoParagraph &P = text.paragraph(par);
+        const auto *s = reinterpret_cast<const uint8_t *>(P.text.data());
+        const auto &marks = P.marks;
+        size_t mi = 0;
+        uint32_t cur = P.startState;
+        while (mi < marks.size() && int(marks[mi].offset) <= from)
+            cur = marks[mi++].state;
+        double x = 0;
+        QString buf;
+        int i = from;
+        while (i < to) {
+            while (mi < marks.size() && int(marks[mi].offset) <= i)
+                cur = marks[mi++].state;
+            const THighlightState &st = text.state(cur);
+            const uint8_t style = st.dynamic() ? uint8_t(st.Style & hsDrawnStyles) : 0;
+            const MemoFontVariant &v = layout.variant(MemoLayout::variantIndex(style));
+            const bool sel = i >= selA && i < selB;
+            QColor fg = fontColor, bg;
+            if (st.Foreground || st.Background) {
+                fg = colorFromTColor(st.Foreground);
+                if (st.Background)
+                    bg = colorFromTColor(st.Background);
+            }
+            if (sel) {
+                fg = selText;
+                bg = selBack;
+            }
+            // The segment runs while nothing of this changes.
+            int end = to;
+            if (mi < marks.size())
+                end = std::min(end, int(marks[mi].offset));
+            if (!sel && selA > i)
+                end = std::min(end, selA);
+            if (sel)
+                end = std::min(end, selB);
+            const uint8_t c = s[i];
+            if (c == '\t' || memoIsControlByte(c)) {
+                const double nx = c == '\t' ? layout.nextTab(x) : x + v.adv[c];
+                if (bg.isValid())
+                    fill(x0 + x, x0 + nx, y, bg);
+                if (c != '\t')
+                    drawControl(c, v, x0 + x, nx - x, y, fg);
+                x = nx;
+                ++i;
+                continue;
+            }
+            int j = i;
+            double w = 0;
+            buf.resize(0);
+            while (j < end && s[j] != '\t' && !memoIsControlByte(s[j])) {
+                buf.append(memoDisplayChar(s[j]));
+                w += v.adv[s[j]];
+                ++j;
+            }
+            if (bg.isValid())
+                fill(x0 + x, x0 + x + w, y, bg);
+            if (style & (fsUnderline | fsStrikeOut)) {
+                QFont f = v.font;
+                f.setUnderline(style & fsUnderline);
+                f.setStrikeOut(style & fsStrikeOut);
+                p.setFont(f);
+            } else {
+                p.setFont(v.font);
+            }
+            p.setPen(fg);
+            p.drawText(QPointF(x0 + x, y + ascent), buf);
+            x += w;
+            i = j;
+        }
+    }
+
+    // A control character: its symbol on a faint box, so it cannot be mistaken
+    // for text.
+    void drawControl(uint8_t c, const MemoFontVariant &v, double x, double w, int y, const QColor &fg)
+    {
+        QColor box = fg;
+        box.setAlpha(40);
+        p.fillRect(QRectF(x + 0.5, y + 1, w - 1, lineHeight - 2), box);
+        p.setFont(v.font);
+        p.setPen(fg);
+        p.drawText(QRectF(x, y, w, lineHeight), Qt::AlignCenter | Qt::TextDontClip, QString(memoDisplayChar(c)));
+    }
+};
+
+} // namespace
+
+void TPlusMemo::paintEvent(QPaintEvent *e)
+{
+    QPainter painter(viewport());
+    painter.fillRect(e->rect(), m_color);
+    d->prepareVisible();
+
+    const MemoLayout &lay = d->layout;
+    const int lh = lay.lineHeight();
+    const int rows = visibleLineCount();
+    const int n = m_text->paragraphCount();
+    const QPalette &pal = palette();
+    LinePainter lp{painter, *m_text, lay, m_fontColor,
+                   pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight),
+                   pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText),
+                   lay.ascent(), lh};
+    const TextPos sf = d->selFrom(), st = d->selTo();
+    const double x0 = Impl::kMargin - d->hScroll;
+
+    int par = d->topPar, sub = d->topSub;
+    std::vector<int> starts;
+    if (par < n)
+        lay.lineStarts(par, starts);
+    const int top = e->rect().top(), bottom = e->rect().bottom();
+    for (int row = 0; row < rows && par < n; ++row) {
+        if (sub >= int(starts.size())) {
+            if (++par >= n)
+                break;
+            lay.lineStarts(par, starts);
+            sub = 0;
+        }
+        const int y = row * lh;
+        const bool lastSub = size_t(sub) + 1 == starts.size();
+        const int from = starts[size_t(sub)];
+        const int to = lastSub ? m_text->paragraphLength(par) : starts[size_t(sub) + 1];
+        if (y + lh >= top && y <= bottom) {
+            int selA = INT_MAX, selB = INT_MAX;
+            if (sf != st && sf.par <= par && par <= st.par) {
+                selA = sf.par < par ? 0 : sf.off;
+                selB = st.par > par ? INT_MAX : st.off;
+            }
+            lp.draw(par, from, to, x0, y, selA, selB);
+            // A selected paragraph break shows as a cell after the line.
+            if (lastSub && sf != st && sf.par <= par && par < st.par) {
+                const double ex = x0 + lay.xAt(par, from, to);
+                lp.fill(ex, ex + lay.cellWidth(), y, lp.selBack);
+            }
+        }
+        ++sub;
+    }
+
+    if (hasFocus() && d->caretShown) {
+        const QRect r = d->caretRect();
+        if (m_overwrite && (m_options & pmoWideOverwriteCaret)) {
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.fillRect(r, Qt::white);
+        } else {
+            painter.fillRect(r, m_fontColor);
+        }
+    }
+}
+
+} // namespace toolbox

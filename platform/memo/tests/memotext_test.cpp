@@ -1,0 +1,190 @@
+#include "toolbox/memo/memotext.h"
+
+#include <gtest/gtest.h>
+
+using namespace toolbox;
+
+namespace {
+
+THighlightState styled(uint8_t style, int16_t context)
+{
+    THighlightState s;
+    s.Style = uint8_t(style | hsScoped | hsDynamic);
+    s.Context = context;
+    return s;
+}
+
+std::string texts(const MemoText &m)
+{
+    std::string out;
+    for (int i = 0; i < m.paragraphCount(); ++i)
+        out += std::string(m.paragraphText(i)) + "|";
+    return out;
+}
+
+// Records every hook call as "K p:o-p:o" / "S p:o-p:o".
+class RecordingHighlighter : public TPlusHighlighter {
+public:
+    std::vector<std::string> calls;
+    void HighlightKeywords(TPlusNavigator &a, TPlusNavigator &b) override { record("K", a, b); }
+    void HighlightStartStopKeys(TPlusNavigator &a, TPlusNavigator &b) override { record("S", a, b); }
+
+private:
+    void record(const char *k, TPlusNavigator &a, TPlusNavigator &b)
+    {
+        calls.push_back(std::string(k) + " " + std::to_string(a.paragraph()) + ":" + std::to_string(a.offset()) + "-" +
+                        std::to_string(b.paragraph()) + ":" + std::to_string(b.offset()));
+    }
+};
+
+} // namespace
+
+TEST(MemoText, LoadSplitsAtEveryLineEndAndSaveJoinsWithCrLf)
+{
+    MemoText m;
+    m.loadFromBytes(std::string("a\r\nb\rc\nd\r\n\r\n", 12) + std::string("x\0y", 3));
+    EXPECT_EQ(texts(m), "a|b|c|d||" + std::string("x\0y", 3) + "|");
+    EXPECT_EQ(m.saveToBytes(), std::string("a\r\nb\r\nc\r\nd\r\n\r\nx\0y", 17));
+    m.loadFromBytes("a \t\r\nb  ");
+    EXPECT_EQ(m.saveToBytes(true), "a\r\nb");
+    m.loadFromBytes("");
+    EXPECT_EQ(m.paragraphCount(), 1);
+    EXPECT_EQ(m.saveToBytes(), "");
+}
+
+TEST(MemoText, AbsolutePositionsCountABreakAsTwo)
+{
+    MemoText m;
+    m.loadFromBytes("abc\r\n\r\nde");
+    EXPECT_EQ(m.paragraphStart(1), 5);
+    EXPECT_EQ(m.paragraphStart(2), 7);
+    EXPECT_EQ(m.textLength(), 9);
+    EXPECT_EQ(m.fromAbsolute(4), (TextPos{0, 3}));
+    EXPECT_EQ(m.fromAbsolute(8), (TextPos{2, 1}));
+    TPlusNavigator n(&m);
+    n.setPosition(3);
+    EXPECT_EQ(n.charAt(), 13);
+    n.setPosition(7);
+    EXPECT_EQ(n.charAt(), 'd');
+    EXPECT_EQ(m.copyText(n, 2), "de");
+    n.setPosition(2);
+    EXPECT_EQ(m.copyText(n, 4), "c\r\n\r");
+}
+
+TEST(MemoText, FreshPositionsReportTheStateBeforeMarksAndNormalisedAfter)
+{
+    MemoText m;
+    m.loadFromBytes("hello world");
+    TPlusNavigator n(&m);
+    n.setParOffset(0, 5);
+    m.insertMark(n, styled(fsBold, 1));
+    m.insertMark(n, styled(fsItalic, 2));
+    EXPECT_EQ(n.state().Context, 2);  // after inserting it reports the new mark
+    n.setParOffset(0, 5);
+    EXPECT_EQ(n.state().Style, 0);
+    n.normalize();
+    EXPECT_EQ(n.state().Context, 2);
+    EXPECT_EQ(m.stateAtChar(0, 5).Context, 2);
+    EXPECT_EQ(m.stateAtChar(0, 4).Style, 0);
+
+    TPlusNavigator f(&m);
+    f.setParOffset(0, 9);
+    ASSERT_TRUE(m.findLastMarkBefore(f, false));
+    EXPECT_EQ(f.offset(), 5);
+    EXPECT_EQ(f.state().Context, 1);  // placed on the last mark, before it
+    m.overwriteMark(n, styled(0, 7));
+    EXPECT_EQ(m.markState(0, 0).Context, 7);
+    EXPECT_TRUE(m.deleteMark(n));
+    EXPECT_EQ(m.paragraph(0).marks.size(), 1u);
+}
+
+TEST(MemoText, RangeAttributesReplaceMarksInsideAndRestoreAtTheEnd)
+{
+    MemoText m;
+    m.loadFromBytes("abcdefgh");
+    TPlusNavigator a(&m), b(&m);
+    a.setParOffset(0, 3);
+    m.insertMark(a, styled(0, 9));  // in effect from 3 on
+    a.setParOffset(0, 2);
+    b.setParOffset(0, 5);
+    THighlightState kw = styled(fsBold, 1);
+    kw.StartSpan = 3;
+    m.applyRangeAttributes(a, b, kw);
+    ASSERT_EQ(m.paragraph(0).marks.size(), 2u);
+    EXPECT_EQ(m.paragraph(0).marks[0].offset, 2u);
+    EXPECT_EQ(m.markState(0, 0).Context, 1);
+    EXPECT_EQ(m.paragraph(0).marks[1].offset, 5u);
+    EXPECT_EQ(m.markState(0, 1).Context, 9);
+    EXPECT_EQ(m.markState(0, 1).StartSpan, 0);
+    // At the end of the text no restore mark is put.
+    a.setParOffset(0, 6);
+    b.setParOffset(0, 8);
+    m.applyRangeAttributes(a, b, kw);
+    EXPECT_EQ(m.paragraph(0).marks.size(), 3u);
+}
+
+TEST(MemoText, EditsMoveMarksAndLivePositions)
+{
+    MemoText m;
+    m.loadFromBytes("abcdef\r\nxyz");
+    TPlusNavigator n(&m);
+    n.setParOffset(0, 4);
+    m.insertMark(n, styled(0, 3));
+    TPlusNavigator live(&m);
+    live.setParOffset(1, 2);
+    m.addLivePosition(&live);
+
+    m.insertText({0, 1}, "12");
+    EXPECT_EQ(m.paragraph(0).marks[0].offset, 6u);
+    m.insertText({0, 2}, "A\r\nB\r\nC");
+    EXPECT_EQ(texts(m), "a1A|B|C2bcdef|xyz|");
+    EXPECT_EQ(m.paragraph(2).marks[0].offset, 5u);
+    EXPECT_EQ(live.paragraph(), 3);
+    EXPECT_EQ(m.deleteText({0, 2}, {2, 1}), "A\r\nB\r\nC");
+    EXPECT_EQ(texts(m), "a12bcdef|xyz|");
+    EXPECT_EQ(m.paragraph(0).marks[0].offset, 6u);
+    EXPECT_EQ(live.paragraph(), 1);
+    m.joinParagraphs(0);
+    EXPECT_EQ(texts(m), "a12bcdefxyz|");
+    EXPECT_EQ(live.textPos(), (TextPos{0, 10}));
+    m.splitParagraph({0, 3});
+    EXPECT_EQ(texts(m), "a12|bcdefxyz|");
+    EXPECT_EQ(m.startState(1).Context, 0);
+    EXPECT_EQ(m.paragraph(1).marks[0].offset, 3u);
+    m.replaceParagraph(1, "q");
+    EXPECT_EQ(texts(m), "a12|q|");
+    m.removeLivePosition(&live);
+}
+
+TEST(MemoText, HooksRunOnFlaggedParagraphsAndTheSweepIsLazy)
+{
+    MemoText m;
+    RecordingHighlighter h;
+    m.setHighlighter(&h);
+    m.loadFromBytes("one\r\ntwo\r\nthree\r\nfour");
+    m.prepareParagraph(1);
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"S 0:0-0:3", "S 1:0-1:3", "K 1:0-1:3"}));
+    EXPECT_EQ(m.parsedUpTo, 1);
+    EXPECT_EQ(m.flags(1), pfAllFlags);
+    EXPECT_EQ(m.flags(0), pfStartStopParsed);
+    h.calls.clear();
+    // Edits in paragraph 0: parsed, so the start/stop pass; keywords not applied yet.
+    m.insertText({0, 1}, "x");
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"S 0:0-0:4"}));
+    h.calls.clear();
+    m.insertText({1, 3}, "!");
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"S 1:0-1:4", "K 1:0-1:4"}));
+    h.calls.clear();
+    m.setApplyKeyWords(false);
+    m.insertText({1, 0}, "a\r\nb");
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"S 1:0-1:1"}));
+    h.calls.clear();
+    m.prepareParagraph(3);
+    EXPECT_EQ(h.calls, (std::vector<std::string>{"S 2:0-2:5", "S 3:0-3:5"}));
+    {
+        RecordingHighlighter other;
+        m.setHighlighter(&other);
+        EXPECT_EQ(h.memos().size(), 0u);
+    }
+    EXPECT_EQ(m.highlighter(), nullptr);
+}

@@ -1,0 +1,568 @@
+// The memo widget, driven by real key and mouse events (offscreen).
+#include "toolbox/memo/plusgutter.h"
+#include "toolbox/memo/plusmemo.h"
+
+#include "testhighlighter.h"
+#include "toolbox/exception.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QSignalSpy>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace toolbox;
+
+namespace {
+
+QFont testFont()
+{
+    QFont f("DejaVu Sans Mono");
+    f.setPixelSize(13);
+    return f;
+}
+
+class MemoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m = std::make_unique<TPlusMemo>();
+        m->setFont(testFont());
+        m->setOptions(pmoWrapCaret | pmoInsertKeyActive | pmoAutoScrollBars | pmoAutoIndent | pmoBackIndent);
+        m->resize(500, 300);
+        m->show();
+        QApplication::setActiveWindow(m.get());
+        m->setFocus();
+        cw = QFontMetricsF(m->font()).horizontalAdvance(QLatin1Char('x'));
+    }
+
+    // Sizes the memo so that a display line holds `cols` characters and a half.
+    void setColumns(double cols)
+    {
+        const int frame = m->width() - m->viewport()->width();
+        m->resize(frame + int(6 + m->CaretWidth() + cols * cw) + 1, 300);
+    }
+
+    void type(const char *s) { QTest::keyClicks(m.get(), QString::fromLatin1(s)); }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(m.get(), k, mods); }
+    // Centre of the character at column `col` of visible row `row`.
+    QPoint cell(int row, int col) const
+    {
+        return QPoint(3 + int((col + 0.5) * cw), m->lineTop(m->firstVisibleLine() + row) + m->lineHeight() / 2);
+    }
+    // Just right of the left edge of column `col`: the caret goes before it.
+    QPoint edge(int row, int col) const
+    {
+        return QPoint(3 + int(col * cw) + 1, m->lineTop(m->firstVisibleLine() + row) + m->lineHeight() / 2);
+    }
+    std::string text() const { return m->saveToBytes(); }
+
+    std::unique_ptr<TPlusMemo> m;
+    double cw = 8;
+};
+
+TEST_F(MemoTest, TypingInsertsAndOvertypesButNeverEatsTheBreak)
+{
+    m->loadFromBytes("abcdef\r\nxy");
+    m->setCaretOffset(2);
+    type("XY");
+    EXPECT_EQ(text(), "abXYcdef\r\nxy");
+    key(Qt::Key_Insert);
+    ASSERT_TRUE(m->Overwrite());
+    type("12");
+    EXPECT_EQ(text(), "abXY12ef\r\nxy");
+    type("345"); // two replace "ef", the third is appended before the break
+    EXPECT_EQ(text(), "abXY12345\r\nxy");
+    EXPECT_EQ(m->caretOffset(), 9);
+    key(Qt::Key_Insert);
+    EXPECT_FALSE(m->Overwrite());
+    // A selection is replaced by what is typed, in either mode.
+    m->setSelection(0, 2);
+    type("Q");
+    EXPECT_EQ(text(), "QXY12345\r\nxy");
+}
+
+TEST_F(MemoTest, EnterIndentsAndBackspaceGoesBackOneLevel)
+{
+    m->loadFromBytes("begin\r\n  if x then\r\n    y;");
+    key(Qt::Key_End, Qt::ControlModifier);
+    key(Qt::Key_Return);
+    type("z");
+    EXPECT_EQ(text(), "begin\r\n  if x then\r\n    y;\r\n    z");
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text(), "begin\r\n  if x then\r\n    y;\r\n\r\n    z") << "no indent taken from before the caret";
+    // Back indentation: from column 4 to the "if" line's 2, then to 0.
+    key(Qt::Key_Home);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "begin\r\n  if x then\r\n    y;\r\n\r\n  z");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "begin\r\n  if x then\r\n    y;\r\n\r\nz");
+    // Without the options: plain newline, one character per Backspace.
+    m->setOptions(m->Options() & ~(pmoAutoIndent | pmoBackIndent));
+    m->loadFromBytes("    a");
+    key(Qt::Key_End);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text(), "    a\r\n");
+    m->loadFromBytes("begin\r\n    a");
+    m->setCaretOffset(11);
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "begin\r\n   a");
+}
+
+TEST_F(MemoTest, BackIndentOverTabsPadsWithSpaces)
+{
+    m->setTabStops(4);
+    m->loadFromBytes("  ab\r\n\t\tc");
+    m->setCaretOffset(8); // after the tabs
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text(), "  ab\r\n  c");
+    EXPECT_EQ(m->caretColumn(), 2);
+}
+
+TEST_F(MemoTest, UndoTakesAWordAtATime)
+{
+    m->loadFromBytes("");
+    type("hello world");
+    EXPECT_TRUE(m->canUndo());
+    m->undo();
+    EXPECT_EQ(text(), "hello ");
+    m->undo();
+    EXPECT_EQ(text(), "");
+    EXPECT_FALSE(m->canUndo());
+    EXPECT_TRUE(m->canRedo());
+    m->redo();
+    m->redo();
+    EXPECT_EQ(text(), "hello world");
+    EXPECT_EQ(m->caretOffset(), 11);
+    EXPECT_FALSE(m->canRedo());
+
+    // Backspacing through a word is one step; Enter is a step of its own.
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    EXPECT_EQ(text(), "hello wo\r\n");
+    m->undo();
+    EXPECT_EQ(text(), "hello wo");
+    m->undo();
+    EXPECT_EQ(text(), "hello world");
+
+    // Moving the caret ends the step; a new edit drops the redo history.
+    type("ab");
+    key(Qt::Key_Left);
+    type("c");
+    m->undo();
+    EXPECT_EQ(text(), "hello worldab");
+    EXPECT_EQ(m->caretOffset(), 12);
+    type("Z");
+    EXPECT_FALSE(m->canRedo());
+    // Ctrl+Z through the keyboard as well.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), "hello worldab");
+}
+
+TEST_F(MemoTest, UndoSpaceDropsOldStepsButKeepsTheNewest)
+{
+    m->setUndoMaxSpace(10);
+    type("aaaa bbbb cccc");
+    int steps = 0;
+    while (m->canUndo()) {
+        m->undo();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(text(), "aaaa ");
+    m->loadFromBytes(std::string(100, 'x'));
+    m->selectAll();
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(m->canUndo());
+    m->undo();
+    EXPECT_EQ(text(), std::string(100, 'x'));
+}
+
+TEST_F(MemoTest, LongLineWrapsAtWordsIntoDisplayLines)
+{
+    setColumns(20.5);
+    m->loadFromBytes("The quick brown fox jumps over the lazy dog and keeps running\r\n"
+                     "abcdefghijklmnopqrstuvwxyz\r\nshort");
+    ASSERT_EQ(m->Lines().count(), 7);
+    const char *want[] = {"The quick brown fox ", "jumps over the lazy ", "dog and keeps ", "running",
+                          "abcdefghijklmnopqrst", "uvwxyz", "short"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(m->Lines()[i], want[i]) << "line " << i;
+    // The caret's display line and column follow the wrap.
+    m->setCaretOffset(35); // the "l" of "lazy"
+    EXPECT_EQ(m->caretLine(), 1);
+    EXPECT_EQ(m->caretColumn(), 15);
+    m->setCaretOffset(63 + 22); // "w" of the alphabet
+    EXPECT_EQ(m->caretLine(), 5);
+    EXPECT_EQ(m->caretColumn(), 2);
+    // End goes to the end of the display line, not of the paragraph.
+    m->setCaretOffset(2);
+    key(Qt::Key_End);
+    EXPECT_EQ(m->caretLine(), 0);
+    EXPECT_EQ(m->caretColumn(), 20);
+    EXPECT_EQ(m->caretOffset(), 20);
+    key(Qt::Key_Down);
+    EXPECT_EQ(m->caretLine(), 1);
+    // Without word wrap every paragraph is one line.
+    m->setWordWrap(false);
+    EXPECT_EQ(m->Lines().count(), 3);
+    m->setWordWrap(true);
+    EXPECT_EQ(m->Lines().count(), 7);
+    // Tabs count to the next tab stop: 2 tabs of 8 plus 5 characters overflow 20.
+    m->loadFromBytes("\t\tabcde fgh");
+    EXPECT_EQ(m->Lines().count(), 2);
+    EXPECT_EQ(m->Lines()[1], "abcde fgh");
+}
+
+TEST_F(MemoTest, LinesPutReplacesADisplayLineAsOneStep)
+{
+    setColumns(20.5);
+    m->loadFromBytes("first\r\nThe quick brown fox jumps over");
+    m->setModified(false);
+    m->Lines().put(2, "JUMPS");
+    EXPECT_EQ(text(), "first\r\nThe quick brown fox JUMPS");
+    EXPECT_EQ(m->caretOffset(), 7 + 25);
+    EXPECT_TRUE(m->modified());
+    m->undo();
+    EXPECT_EQ(text(), "first\r\nThe quick brown fox jumps over");
+    EXPECT_THROW(m->Lines().put(3, "x"), Exception);
+    EXPECT_THROW((void)m->Lines().get(-1), Exception);
+    m->Lines().clear();
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(m->Lines().count(), 1);
+    EXPECT_FALSE(m->canUndo());
+}
+
+TEST_F(MemoTest, CaretMovesIntoFreeSpacePastTheLineEnd)
+{
+    m->loadFromBytes("ab\r\nabcdefgh");
+    key(Qt::Key_End);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m->caretOffset(), 2);
+    EXPECT_EQ(m->caretColumn(), 5);
+    type("x");
+    EXPECT_EQ(text(), "ab   x\r\nabcdefgh");
+    // Down from column 7 keeps the column on a shorter line by free space.
+    m->loadFromBytes("abcdefgh\r\nab");
+    m->setCaretOffset(7);
+    key(Qt::Key_Down);
+    EXPECT_EQ(m->caretLine(), 1);
+    EXPECT_EQ(m->caretColumn(), 7);
+    EXPECT_EQ(m->caretOffset(), 12);
+    // A click beyond the end lands in free space as well.
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, edge(1, 6));
+    EXPECT_EQ(m->caretColumn(), 6);
+    EXPECT_EQ(m->caretOffset(), 12);
+    // Without the option the caret stays at the end and Right goes on to the next line.
+    m->setOptions(m->Options() & ~pmoWrapCaret);
+    m->setCaretOffset(8);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m->caretOffset(), 10);
+    EXPECT_EQ(m->caretColumn(), 0);
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, edge(1, 6));
+    EXPECT_EQ(m->caretColumn(), 2);
+}
+
+TEST_F(MemoTest, DoubleClickSelectsAWord)
+{
+    m->loadFromBytes("procedure TForm1.Button1Click(Sender: TObject);");
+    QTest::mouseDClick(m->viewport(), Qt::LeftButton, {}, cell(0, 20));
+    EXPECT_EQ(m->selText(), "Button1Click");
+    // A large word runs between the separators only.
+    m->setOptions(m->Options() | pmoLargeWordSelect);
+    QTest::mouseDClick(m->viewport(), Qt::LeftButton, {}, cell(0, 20));
+    EXPECT_EQ(m->selText(), "Button1Click(Sender");
+    EXPECT_EQ(m->selLength(), 19);
+    // Dragging selects; Shift+click extends.
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, {}, edge(0, 0));
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, Qt::ShiftModifier, edge(0, 9));
+    EXPECT_EQ(m->selText(), "procedure");
+    QTest::mousePress(m->viewport(), Qt::LeftButton, {}, edge(0, 16));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge(0, 10)), m->viewport()->mapToGlobal(QPointF(edge(0, 10))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m->viewport(), &move);
+    QTest::mouseRelease(m->viewport(), Qt::LeftButton, {}, edge(0, 10));
+    EXPECT_EQ(m->selText(), "TForm1");
+    EXPECT_EQ(m->selLength(), -6);
+}
+
+TEST_F(MemoTest, FindWalksBothWaysWithoutWrapping)
+{
+    m->loadFromBytes("Foo food\r\nfoo(x) foo");
+    const MemoFindOptions down{true, false, false}, up{false, false, false};
+    const MemoFindOptions downWhole{true, false, true}, upCase{false, true, false};
+    struct Step {
+        MemoFindOptions o;
+        bool found;
+        int64_t anchor, caret;
+    };
+    // From the start down: Foo, foo(d), foo(, foo, then nothing; back up again.
+    const Step walk[] = {
+        {down, true, 0, 3},   {down, true, 4, 7},    {down, true, 10, 13}, {down, true, 17, 20},
+        {down, false, 17, 20}, {up, true, 20, 17},   {up, true, 13, 10},   {upCase, true, 7, 4},
+        {upCase, false, 7, 4},
+    };
+    m->setCaretOffset(0);
+    for (const Step &s : walk) {
+        EXPECT_EQ(m->findText("foo", s.o), s.found);
+        EXPECT_EQ(m->anchorOffset(), s.anchor);
+        EXPECT_EQ(m->caretOffset(), s.caret);
+    }
+    // Whole words: "food" and "foo(" are no whole-word matches ("(" is no separator).
+    m->setCaretOffset(0);
+    EXPECT_TRUE(m->findText("foo", downWhole));
+    EXPECT_EQ(m->caretOffset(), 3);
+    EXPECT_TRUE(m->findText("foo", downWhole));
+    EXPECT_EQ(m->selStart(), 17);
+    EXPECT_FALSE(m->findText("foo", downWhole));
+    EXPECT_EQ(m->selStart(), 17);
+    // Upwards from the end of that match finds it again, then the first one.
+    const MemoFindOptions upWhole{false, false, true};
+    EXPECT_TRUE(m->findText("FOO", upWhole));
+    EXPECT_EQ(m->selStart(), 17);
+    EXPECT_TRUE(m->findText("FOO", upWhole));
+    EXPECT_EQ(m->selStart(), 0);
+    EXPECT_EQ(m->caretOffset(), 0);
+    // A pattern across a paragraph break.
+    m->setCaretOffset(0);
+    EXPECT_TRUE(m->findText("food\r\nfoo", down));
+    EXPECT_EQ(m->selText(), "food\r\nfoo");
+}
+
+TEST_F(MemoTest, LoadAndSaveAreByteExact)
+{
+    const char raw[] = "a\r\nb\nc\rd\te\0f\r\n\r\nlast";
+    const std::string in(raw, sizeof raw - 1);
+    m->loadFromBytes(in);
+    EXPECT_EQ(m->Lines().count(), 6);
+    EXPECT_EQ(m->Lines()[3], std::string("d\te\0f", 5));
+    const char saved[] = "a\r\nb\r\nc\r\nd\te\0f\r\n\r\nlast";
+    EXPECT_EQ(text(), std::string(saved, sizeof saved - 1));
+    EXPECT_TRUE(m->modified()) << "a load sets the modified flag";
+    // A text in CR LF form comes back byte for byte, whatever bytes it holds.
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n')
+            all.push_back(char(b));
+    const std::string file = all + "\r\n" + all + "  \t\r\n";
+    m->loadFromBytes(file);
+    EXPECT_EQ(text(), file);
+    m->setOptions(m->Options() | pmoDiscardTrailingSpaces);
+    EXPECT_EQ(text(), all + "\r\n" + all + "\r\n");
+    // Offsets count a break as two characters.
+    m->loadFromBytes("ab\r\ncd");
+    key(Qt::Key_Down);
+    EXPECT_EQ(m->caretOffset(), 4);
+}
+
+TEST_F(MemoTest, ControlCharactersAreShownVisibly)
+{
+    m->loadFromBytes(std::string("a\0b", 3));
+    QImage img = m->viewport()->grab().toImage();
+    const QRgb bg = img.pixel(2, 2);
+    int ink = 0;
+    for (int x = 3 + int(cw); x < 3 + int(2 * cw); ++x)
+        for (int y = 0; y < m->lineHeight(); ++y)
+            ink += img.pixel(x, y) != bg;
+    EXPECT_GT(ink, 10);
+}
+
+TEST_F(MemoTest, OnSelMoveOnlyWhenTheCaretMoved)
+{
+    m->loadFromBytes("abc\r\ndef");
+    QSignalSpy spy(m.get(), &TPlusMemo::OnSelMove);
+    type("x");
+    EXPECT_EQ(spy.count(), 1);
+    key(Qt::Key_Delete); // forward delete: the caret stays
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(text(), "xbc\r\ndef");
+    key(Qt::Key_Right);
+    EXPECT_EQ(spy.count(), 2);
+    m->setCaretOffset(2);
+    EXPECT_EQ(spy.count(), 2);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(m->selLength(), 1);
+    key(Qt::Key_Backspace); // deletes the selection; the caret goes back
+    EXPECT_EQ(spy.count(), 4);
+    key(Qt::Key_Up); // already on the first line at the same place
+    EXPECT_EQ(spy.count(), 4);
+    m->Lines().beginUpdate();
+    type("12");
+    EXPECT_EQ(spy.count(), 4) << "signals wait for the end of an update bracket";
+    m->Lines().endUpdate();
+    EXPECT_EQ(spy.count(), 5);
+}
+
+TEST_F(MemoTest, SelectionQueriesAndWordAtCaret)
+{
+    m->loadFromBytes("one two,three\r\nfour");
+    m->setSelection(6, 2);
+    EXPECT_EQ(m->selLength(), -4);
+    EXPECT_EQ(m->selStart(), 2);
+    EXPECT_EQ(m->selText(), "e tw");
+    m->setSelection(10, 17);
+    EXPECT_EQ(m->selText(), "ree\r\nfo");
+    struct {
+        int64_t at;
+        const char *word;
+    } const cases[] = {{0, "one"}, {1, "one"}, {3, ""}, {5, "two"}, {8, "three"}, {13, "three"}, {15, "four"}};
+    for (const auto &c : cases) {
+        m->setCaretOffset(c.at);
+        EXPECT_EQ(m->wordAtCaret(), c.word) << "at " << c.at;
+    }
+    m->selectAll();
+    EXPECT_EQ(m->selLength(), 19);
+}
+
+TEST_F(MemoTest, ClipboardCarriesBytesAndBreaks)
+{
+    m->loadFromBytes(std::string("ab\0c\r\nde", 8));
+    m->setSelection(1, 7);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(u"b\0c\r\nd", 6));
+    m->cutToClipboard();
+    EXPECT_EQ(text(), "ae");
+    m->setCaretOffset(2);
+    m->pasteFromClipboard();
+    EXPECT_EQ(text(), std::string("aeb\0c\r\nd", 8));
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\u00e9"));
+    m->setCaretOffset(0);
+    m->pasteFromClipboard();
+    EXPECT_EQ(text(), std::string("x\r\ny\xe9" "aeb\0c\r\nd", 13));
+    // Nothing to copy without a selection: the clipboard keeps its text.
+    m->copyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("x\ny\u00e9"));
+}
+
+TEST_F(MemoTest, ReadOnlyRefusesEditsButCopies)
+{
+    m->loadFromBytes("abc");
+    m->setReadOnly(true);
+    type("x");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Return);
+    m->selectAll();
+    m->cutToClipboard();
+    m->clearSelection();
+    EXPECT_EQ(text(), "abc");
+    m->copyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("abc"));
+    key(Qt::Key_Home);
+    EXPECT_EQ(m->caretOffset(), 0);
+}
+
+TEST_F(MemoTest, DrawsEachCharacterWithItsState)
+{
+    toolbox::testing::TestHighlighter hl;
+    m->setHighlighter(&hl);
+    m->loadFromBytes("begin x\r\n# note\r\nplain");
+    QImage img = m->viewport()->grab().toImage();
+    // Pixels within a small distance of a colour (text is antialiased).
+    auto countColour = [&](int row, QRgb c, int fromCol, int toCol) {
+        int n = 0;
+        for (int x = 3 + int(fromCol * cw); x < 3 + int(toCol * cw); ++x)
+            for (int y = row * m->lineHeight(); y < (row + 1) * m->lineHeight(); ++y) {
+                const QRgb p = img.pixel(x, y);
+                n += std::abs(qRed(p) - qRed(c)) + std::abs(qGreen(p) - qGreen(c)) + std::abs(qBlue(p) - qBlue(c)) < 60;
+            }
+        return n;
+    };
+    const QRgb teal = qRgb(0, 0x80, 0x80), yellow = qRgb(0xFF, 0xFF, 0), black = qRgb(0, 0, 0);
+    EXPECT_GT(countColour(0, teal, 0, 5), 10) << "keyword drawn in its colour";
+    EXPECT_EQ(countColour(0, teal, 6, 7), 0);
+    EXPECT_GT(countColour(0, black, 6, 7), 1) << "plain text in the font colour";
+    EXPECT_GT(countColour(1, yellow, 0, 6), 6 * int(cw) * m->lineHeight() / 2) << "background filled";
+    EXPECT_EQ(countColour(2, yellow, 0, 5), 0);
+    m->setHighlighter(nullptr);
+}
+
+TEST_F(MemoTest, HighlightsOnlyWhatIsShown)
+{
+    toolbox::testing::TestHighlighter hl;
+    m->setHighlighter(&hl);
+    std::string big;
+    for (int i = 0; i < 5000; ++i)
+        big += "begin x := " + std::to_string(i) + "; end\r\n";
+    m->loadFromBytes(big);
+    (void)m->viewport()->grab();
+    EXPECT_GT(hl.keywordCalls, 0);
+    EXPECT_LT(hl.keywordCalls, 100);
+    EXPECT_EQ(m->Lines().count(), 5001);
+    // Going to the end sweeps the start/stop pass in order, lazily.
+    hl.startStopParagraphs.clear();
+    key(Qt::Key_End, Qt::ControlModifier);
+    (void)m->viewport()->grab();
+    ASSERT_FALSE(hl.startStopParagraphs.empty());
+    EXPECT_TRUE(std::is_sorted(hl.startStopParagraphs.begin(), hl.startStopParagraphs.end()));
+    EXPECT_EQ(hl.startStopParagraphs.back(), 5000);
+    EXPECT_LT(hl.keywordCalls, 200);
+    EXPECT_EQ(m->caretLine(), 5000);
+    EXPECT_GE(m->caretLine(), m->firstVisibleLine());
+    EXPECT_LT(m->caretLine(), m->firstVisibleLine() + m->visibleLineCount());
+    m->setHighlighter(nullptr);
+}
+
+TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)
+{
+    QWidget w;
+    auto *lay = new QHBoxLayout(&w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *g = new TPlusGutter;
+    auto *m = new TPlusMemo;
+    g->setFixedWidth(41);
+    g->setFont(testFont());
+    m->setFont(testFont());
+    g->setMemo(m);
+    lay->addWidget(g);
+    lay->addWidget(m);
+    w.resize(400, 300);
+    w.show();
+    std::string t;
+    for (int i = 0; i < 40; ++i)
+        t += "line\r\n";
+    m->loadFromBytes(t);
+    m->verticalScrollBar()->setValue(5); // first visible: display line 6
+    QImage img = g->grab().toImage();
+    const QRgb bg = img.pixel(1, 1);
+    const int dy = g->mapFromGlobal(m->viewport()->mapToGlobal(QPoint(0, 0))).y();
+    // Ink of each row: it must lie within the memo's line, ending at one right edge.
+    auto inkRange = [&](int row, int &left, int &right) {
+        left = img.width();
+        right = -1;
+        for (int y = dy + row * m->lineHeight(); y < dy + (row + 1) * m->lineHeight(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != bg) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+    };
+    int l6, r6, l10, r10;
+    inkRange(0, l6, r6);   // "6"
+    inkRange(4, l10, r10); // "10"
+    ASSERT_GE(r6, 0);
+    EXPECT_NEAR(r6, r10, 1);
+    EXPECT_LT(l10, l6) << "two digits reach further left";
+    EXPECT_GT(r6, 41 - 10);
+    g->setVisible(false);
+    EXPECT_FALSE(g->Visible());
+}
+
+} // namespace

@@ -56,7 +56,7 @@ TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)
     setCaret(302 + 2); // "next", column 2
     EXPECT_GT(w->pmmoEditor->caretLine(), 1);
     EXPECT_EQ(panel(2), QStringLiteral("Column: 3"));
-    EXPECT_EQ(w->pmmoEditor->line(w->pmmoEditor->caretLine()), QStringLiteral("next"));
+    EXPECT_EQ(toolbox::ansiToQString(w->pmmoEditor->Lines().get(w->pmmoEditor->caretLine())), QStringLiteral("next"));
 }
 
 TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
@@ -120,7 +120,7 @@ TEST_F(EditorTest, ToolbarDefaultsSectionsAndOwnHints)
     SpeedButton *del = w->rxsbrEditor->button(QStringLiteral("actEditDelete"));
     EXPECT_TRUE(del->isEnabled());
     del->click();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("bc"));
+    EXPECT_EQ(text(), QStringLiteral("bc"));
     w->ActionList1->updateNow();
     EXPECT_FALSE(del->isEnabled());
 }
@@ -196,7 +196,7 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     w->actInsert->trigger();
     w->actAutoIndent->trigger();
     w->pmmoEditor->setTabStops(4);
-    QFont f = w->pmmoEditor->font();
+    QFont f = w->pmmoEditor->Font();
     f.setPixelSize(17);
     f.setBold(true);
     w->pmmoEditor->setFont(f);
@@ -230,14 +230,14 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     EXPECT_TRUE(w->sbrEditor->isHidden());
     EXPECT_TRUE(w->pgutEditor->isHidden());
     EXPECT_TRUE(w->rxsbrEditor->flatButtons());
-    EXPECT_TRUE(w->pmmoEditor->overwrite());
+    EXPECT_TRUE(w->pmmoEditor->Overwrite());
     EXPECT_EQ(panel(3), QStringLiteral("Overwrite"));
-    EXPECT_TRUE(w->pmmoEditor->options() & pmoAutoIndent);
-    EXPECT_TRUE(w->pmmoEditor->options() & pmoDiscardTrailingSpaces);
-    EXPECT_EQ(w->pmmoEditor->tabStops(), 4);
-    EXPECT_EQ(w->pmmoEditor->font().pixelSize(), 17);
-    EXPECT_TRUE(w->pmmoEditor->font().bold());
-    EXPECT_EQ(w->pmmoEditor->color(), QColor(Qt::white)); // not kept
+    EXPECT_TRUE(w->pmmoEditor->Options() & pmoAutoIndent);
+    EXPECT_TRUE(w->pmmoEditor->Options() & pmoDiscardTrailingSpaces);
+    EXPECT_EQ(w->pmmoEditor->TabStops(), 4);
+    EXPECT_EQ(w->pmmoEditor->Font().pixelSize(), 17);
+    EXPECT_TRUE(w->pmmoEditor->Font().bold());
+    EXPECT_EQ(w->pmmoEditor->Color(), QColor(Qt::white)); // not kept
     EXPECT_EQ(w->rxmruRepon->items(), (QStringList{path("b.pas"), path("a.pas")}));
     EXPECT_TRUE(w->Reopen1->isEnabled());
     EXPECT_FALSE(w->rxsbrEditor->buttonLayout().contains(QStringLiteral("FileOpen1")));

@@ -282,7 +282,9 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
 
     const QString filter = QStringLiteral("Pascal Source-Code (*.pas)|*.pas|All Files (*.*)|*.*");
     OpenDialog.filter = filter;
-    OpenDialog.defaultExt = QStringLiteral("*.pas");
+    // A default extension written as a pattern ("*.pas") would be glued to a
+    // typed name as ".*.pas"; the extension itself does what is meant.
+    OpenDialog.defaultExt = QStringLiteral("pas");
     SaveDialog.filter = filter;
     SaveDialog.defaultExt = QStringLiteral("pas");
 

@@ -21,6 +21,22 @@ TEST(GroupThousands, CommasEveryThreeDigitsFromTheRight)
         EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
+TEST(HighlightInfoText, RoundTripsAndRejectsDamage)
+{
+    const toolbox::THighlightInfo info(true, toolbox::fsBold | toolbox::fsStrikeOut, 0x123456, toolbox::clNavy);
+    const QString text = highlightInfoToText(info);
+    EXPECT_EQ(text, QStringLiteral("True,[fsBold,fsStrikeOut],$00123456,clNavy"));
+    toolbox::THighlightInfo back;
+    ASSERT_TRUE(highlightInfoFromText(text, back));
+    EXPECT_TRUE(back == info);
+    for (const char *bad : {"", "True", "True,[fsBold],clBlack", "Maybe,[],clBlack,clRed", "False,[],clPink,clRed",
+                            "False,[],$zz,clRed"}) {
+        toolbox::THighlightInfo untouched = info;
+        EXPECT_FALSE(highlightInfoFromText(QString::fromLatin1(bad), untouched)) << bad;
+        EXPECT_TRUE(untouched == info);
+    }
+}
+
 TEST_F(EditorTest, StatusPanelsGroupDigits)
 {
     open();
@@ -202,6 +218,9 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     w->pmmoEditor->setFont(f);
     w->pmmoEditor->setColor(Qt::yellow);
     w->rxsbrEditor->removeButton(QStringLiteral("FileOpen1"));
+    w->oophltEditor->CommentBrace().SetForeground(toolbox::clRed);
+    w->oophltEditor->KeywordsOOP().SetStyle(toolbox::fsItalic | toolbox::fsUnderline);
+    w->oophltEditor->CommentParAst().SetForeground(toolbox::clGreen); // not kept
     w->resize(640, 400);
     destroy();
 
@@ -212,18 +231,20 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     EXPECT_TRUE(settings.sectionExists("Display\\TfrmEditorrxsbrEditor"));
     EXPECT_EQ(settings.readString("Display", "pmmoEditor.TabStops", ""), "4");
     EXPECT_EQ(settings.readString("Display", "sbrEditor.Visible", ""), "False");
-    const auto keys = settings.readSection("Display");
     std::vector<std::string> props;
-    for (const std::string &k : keys)
+    for (const std::string &k : settings.readSection("Display"))
         if (k.find('.') != std::string::npos)
             props.push_back(k);
-    const std::vector<std::string> expectedOrder = {"sbrEditor.Visible", "rxsbrEditor.Visible", "pmmoEditor.Overwrite",
-                                                    "pmmoEditor.Font"};
-    ASSERT_GE(props.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(props.begin(), props.begin() + 4), expectedOrder);
-    EXPECT_EQ(std::vector<std::string>(props.end() - 4, props.end()),
-              (std::vector<std::string>{"rxsbrEditor.Options", "pgutEditor.Visible", "pmmoEditor.TabStops",
-                                        "pmmoEditor.Options"}));
+    EXPECT_EQ(props, (std::vector<std::string>{
+                         "sbrEditor.Visible", "rxsbrEditor.Visible", "pmmoEditor.Overwrite", "pmmoEditor.Font",
+                         "oophltEditor.ASMHighlight", "oophltEditor.Directives", "oophltEditor.KeywordsASM",
+                         "oophltEditor.Strings", "oophltEditor.Numbers", "oophltEditor.CommentBrace",
+                         "oophltEditor.Keywords", "oophltEditor.KeywordsOOP", "rxsbrEditor.Options",
+                         "pgutEditor.Visible", "pmmoEditor.TabStops", "pmmoEditor.Options"}));
+    EXPECT_EQ(settings.readString("Display", "oophltEditor.CommentBrace", ""), "False,[fsItalic],clBlack,clRed");
+    EXPECT_EQ(settings.readString("Display", "oophltEditor.KeywordsOOP", ""),
+              "False,[fsItalic,fsUnderline],clBlack,clTeal");
+    EXPECT_EQ(settings.readString("Display", "rxsbrEditor.Options", ""), "[sbAllowDrag,sbFlatBtns]");
 
     open();
     EXPECT_TRUE(w->rxsbrEditor->isHidden());
@@ -238,6 +259,9 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     EXPECT_EQ(w->pmmoEditor->Font().pixelSize(), 17);
     EXPECT_TRUE(w->pmmoEditor->Font().bold());
     EXPECT_EQ(w->pmmoEditor->Color(), QColor(Qt::white)); // not kept
+    EXPECT_EQ(w->oophltEditor->CommentBrace().Foreground(), uint32_t(toolbox::clRed));
+    EXPECT_EQ(w->oophltEditor->KeywordsOOP().Style(), toolbox::fsItalic | toolbox::fsUnderline);
+    EXPECT_EQ(w->oophltEditor->CommentParAst().Foreground(), uint32_t(toolbox::clNavy)); // the design copy
     EXPECT_EQ(w->rxmruRepon->items(), (QStringList{path("b.pas"), path("a.pas")}));
     EXPECT_TRUE(w->Reopen1->isEnabled());
     EXPECT_FALSE(w->rxsbrEditor->buttonLayout().contains(QStringLiteral("FileOpen1")));

@@ -152,6 +152,28 @@ TEST_F(EditorTest, HintsShowInTheSimplePanel)
     QApplication::sendEvent(w.get(), &none);
     EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
     EXPECT_TRUE(w->panels[0]->isVisible());
+    // Resting on a toolbar button shows its status text; Print has none of its own.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("FileSave1")), &enter);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QStringLiteral("Save current file"));
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("FileSave1")), &leave);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("actFilePrint")), &enter);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
+    EXPECT_TRUE(w->panels[0]->isVisible());
+}
+
+TEST_F(EditorTest, UpdateRulesRunWhenIdleAfterInput)
+{
+    open();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->actEditUndo->isEnabled());
+    type(QStringLiteral("abc"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->actEditUndo->isEnabled());
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->EditCopy1->isEnabled());
 }
 
 TEST_F(EditorTest, ViewTogglesAndCustomizeFollowsToolbar)

@@ -53,6 +53,21 @@ TEST_F(EditorTest, MissingCommandLineFileShowsErrorAndLeavesUntitled)
     EXPECT_TRUE(w->rxmruRepon->items().isEmpty());
 }
 
+TEST_F(EditorTest, FolderIsNoFileToOpen)
+{
+    writeAll(dir.file("a.pas"), "keep");
+    open({path("a.pas")});
+    type(QStringLiteral("x"));
+    dialogs.answerMessage(mrNo); // discard the change
+    EXPECT_THROW(w->OpenDocument(QString::fromStdString(dir.path())), EFOpenError);
+    dialogs.answerMessage(mrNo);
+    dialogs.answerMessage(mrOk); // the error box
+    w->runCommand([&] { w->OpenDocument(QString::fromStdString(dir.path())); });
+    EXPECT_EQ(lastMessage(), QStringLiteral("Cannot open file ") + QString::fromStdString(dir.path()));
+    EXPECT_EQ(w->CurrentFileName, path("a.pas"));
+    EXPECT_EQ(text(), QStringLiteral("xkeep"));
+}
+
 TEST_F(EditorTest, ClosingUnmodifiedAsksNothing)
 {
     open();

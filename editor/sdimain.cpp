@@ -271,6 +271,7 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
     pmmoEditor->setHighlighter(oophltEditor);
     connect(pmmoEditor, &TPlusMemo::OnSelMove, this, &TfrmEditor::pmmoEditorSelMove);
     connect(pmmoEditor, &TPlusMemo::modifiedChanged, this, [this](bool) { ShowCaretPosition(); });
+    connect(pmmoEditor, &TPlusMemo::overwriteChanged, this, [this](bool) { ShowInsertMode(); });
 
     msgsMain = new PresetMessages(*m_dialogs);
     msgsMain->add({QStringLiteral("The file, %s has been modified.  Do you wish to save it before %s?"),

@@ -44,6 +44,14 @@ TEST_F(EditorTest, InsertAtCaretInsertsAppendsAndUndoesInOneStep)
     w->InsertAtCaret(QStringLiteral("!"));
     EXPECT_EQ(text(), QStringLiteral("begin!\r\n  x := 1;\r\nend."));
     EXPECT_EQ(w->pmmoEditor->selLength(), 0);
+    // From the free space past the end of a line: appended without padding.
+    setCaret(6);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w->pmmoEditor, Qt::Key_Right);
+    ASSERT_EQ(w->pmmoEditor->caretColumn(), 9);
+    w->InsertAtCaret(QStringLiteral("{}"));
+    EXPECT_EQ(text(), QStringLiteral("begin!{}\r\n  x := 1;\r\nend."));
+    EXPECT_EQ(w->pmmoEditor->caretColumn(), 8);
 }
 
 TEST_F(EditorTest, InsertDateTimeWithFixedClockAndDotSeparator)

@@ -71,7 +71,9 @@ TEST_F(EditorTest, FolderIsNoFileToOpen)
 TEST_F(EditorTest, ClosingUnmodifiedAsksNothing)
 {
     open();
-    EXPECT_TRUE(tryClose());
+    w->FileExit1->trigger(); // as the close box
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(dialogs.asked().empty());
 }
 

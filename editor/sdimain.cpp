@@ -333,8 +333,11 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
         oophltEditor->CommentSingleLine().Assign(oophltEditor->CommentBrace());
         PrintCancelled = false;
         ResetDocument();
+        // A relative name is made full: the caption shows the full path, and a
+        // recent-files entry must still find the file from another folder.
         if (!arguments.isEmpty())
-            OpenDocument(arguments.first());
+            OpenDocument(arguments.first().isEmpty() ? arguments.first()
+                                                     : QFileInfo(arguments.first()).absoluteFilePath());
     } catch (const std::exception &e) {
         showException(e);
     }

@@ -1,6 +1,6 @@
 #include "ascii.h"
 
-#include "plainmemo.h"
+#include "toolbox/memo/plusmemo.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -35,7 +35,7 @@ TfrmASCIIChart::TfrmASCIIChart(QWidget *parent) : QDialog(parent)
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 32; ++c) {
             const char byte = char(32 * r + c);
-            auto *item = new QTableWidgetItem(bytesToText(std::string_view(&byte, 1)));
+            auto *item = new QTableWidgetItem(toolbox::ansiToQString(std::string_view(&byte, 1)));
             item->setTextAlignment(Qt::AlignCenter);
             sgrdASCIIChart->setItem(r, c, item);
         }
@@ -104,7 +104,7 @@ void TfrmASCIIChart::cellChosen(int row, int column)
         return;
     const int code = 32 * row + column;
     const char byte = char(code);
-    m_text = bytesToText(std::string_view(&byte, 1));
+    m_text = toolbox::ansiToQString(std::string_view(&byte, 1));
     edtCharactor->setText(m_text);
     edtDecimalCode->setText(QStringLiteral("#") + QString::number(code));
     edtHexidecimal->setText(QStringLiteral("$") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());

@@ -2,7 +2,6 @@
 
 #include "ascii.h"
 #include "icons.h"
-#include "plainmemo.h"
 #include "tabstops.h"
 
 #include "toolbox/atomicfile.h"
@@ -30,6 +29,10 @@
 namespace tessaro {
 
 using namespace toolbox::ui;
+using toolbox::TPlusGutter;
+using toolbox::TPlusMemo;
+using toolbox::TOOPHighlighter;
+using namespace toolbox;
 
 namespace {
 
@@ -121,6 +124,104 @@ QString floatToText(double value, QChar decimalSeparator)
     return s;
 }
 
+namespace {
+
+const std::pair<TPlusMemoOption, const char *> kMemoOptions[] = {
+    {pmoAutoIndent, "pmoAutoIndent"},           {pmoBackIndent, "pmoBackIndent"},
+    {pmoDiscardTrailingSpaces, "pmoDiscardTrailingSpaces"}, {pmoWrapCaret, "pmoWrapCaret"},
+    {pmoInsertKeyActive, "pmoInsertKeyActive"}, {pmoWideOverwriteCaret, "pmoWideOverwriteCaret"},
+    {pmoLargeWordSelect, "pmoLargeWordSelect"}, {pmoAutoScrollBars, "pmoAutoScrollBars"},
+};
+
+const std::pair<uint32_t, const char *> kColorNames[] = {
+    {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0x008000, "clGreen"}, {0x008080, "clOlive"},
+    {0x800000, "clNavy"},  {0x800080, "clPurple"}, {0x808000, "clTeal"},  {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"},   {0x00FF00, "clLime"},  {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"},  {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"}, {0xFFFFFF, "clWhite"},
+};
+
+const std::pair<uint8_t, const char *> kStyles[] = {
+    {fsBold, "fsBold"}, {fsItalic, "fsItalic"}, {fsUnderline, "fsUnderline"}, {fsStrikeOut, "fsStrikeOut"}};
+
+QString colorText(uint32_t c)
+{
+    for (const auto &[value, name] : kColorNames)
+        if (value == c)
+            return QString::fromLatin1(name);
+    return QStringLiteral("$%1").arg(c, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+bool colorFromText(const QString &t, uint32_t &c)
+{
+    for (const auto &[value, name] : kColorNames)
+        if (t.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
+            c = value;
+            return true;
+        }
+    if (t.startsWith(QLatin1Char('$'))) {
+        bool ok = false;
+        const uint v = t.mid(1).toUInt(&ok, 16);
+        if (ok)
+            c = v;
+        return ok;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList memoOptionNames(TPlusMemoOptions options)
+{
+    QStringList out;
+    for (const auto &[bit, name] : kMemoOptions)
+        if (options & bit)
+            out.append(QString::fromLatin1(name));
+    return out;
+}
+
+TPlusMemoOptions memoOptionsFromNames(const QStringList &names)
+{
+    TPlusMemoOptions o = 0;
+    for (const auto &[bit, name] : kMemoOptions)
+        if (names.contains(QString::fromLatin1(name)))
+            o |= bit;
+    return o;
+}
+
+// "AltFont,[fsBold],clBlack,clTeal": the published properties in their order.
+QString highlightInfoToText(const THighlightInfo &info)
+{
+    QStringList style;
+    for (const auto &[bit, name] : kStyles)
+        if (info.Style() & bit)
+            style.append(QString::fromLatin1(name));
+    return boolText(info.AltFont()) + QLatin1Char(',') + setToText(style) + QLatin1Char(',') +
+           colorText(info.Background()) + QLatin1Char(',') + colorText(info.Foreground());
+}
+
+bool highlightInfoFromText(const QString &text, THighlightInfo &info)
+{
+    const int open = int(text.indexOf(QLatin1Char('[')));
+    const int close = int(text.indexOf(QLatin1Char(']')));
+    if (open < 0 || close < open)
+        return false;
+    const QString alt = text.left(open).remove(QLatin1Char(',')).trimmed();
+    const QStringList colors = text.mid(close + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (colors.size() != 2 || (alt.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0 &&
+                               alt.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0))
+        return false;
+    uint8_t style = 0;
+    for (const QString &n : setFromText(text.mid(open, close - open + 1)))
+        for (const auto &[bit, name] : kStyles)
+            if (n == QLatin1String(name))
+                style |= bit;
+    uint32_t bg = 0, fg = 0;
+    if (!colorFromText(colors[0].trimmed(), bg) || !colorFromText(colors[1].trimmed(), fg))
+        return false;
+    info = THighlightInfo(textBool(alt, false), style, bg, fg);
+    return true;
+}
+
 // ---------------------------------------------------------------- construction
 
 TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, QWidget *parent)
@@ -135,32 +236,42 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
 
     pnlEditor = new QWidget(this);
     pnlEditor->setObjectName(QStringLiteral("pnlEditor"));
-    auto *memo = new PlainMemo(pnlEditor);
-    pmmoEditor = memo;
-    pgutEditor = memo->gutter();
+    pgutEditor = new TPlusGutter(pnlEditor);
+    pgutEditor->setObjectName(QStringLiteral("pgutEditor"));
+    pmmoEditor = new TPlusMemo(pnlEditor);
+    pmmoEditor->setObjectName(QStringLiteral("pmmoEditor"));
+    pgutEditor->setMemo(pmmoEditor);
+    pgutEditor->setFixedWidth(41);
+    pgutEditor->setColor(QApplication::palette().color(QPalette::Button)); // clBtnFace
     auto *layout = new QHBoxLayout(pnlEditor);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(pgutEditor);
-    layout->addWidget(pmmoEditor->widget(), 1);
+    layout->addWidget(pmmoEditor, 1);
     setCentralWidget(pnlEditor);
 
-    QPalette pal = pmmoEditor->widget()->palette();
-    pal.setColor(QPalette::Text, Qt::black);
-    pmmoEditor->widget()->setPalette(pal);
     pmmoEditor->setColor(Qt::white);
+    pmmoEditor->setFontColor(Qt::black);
     pmmoEditor->setFont(designFont());
+    pgutEditor->setFont(designFont());
     QFont alt(QStringLiteral("Liberation Sans"));
     alt.setPixelSize(11);
     pmmoEditor->setAltFont(alt);
-    pmmoEditor->setSeparators(QStringLiteral("\t ,.:;"));
+    pmmoEditor->setCaretWidth(2);
+    pmmoEditor->setSeparators("\t ,.:;");
+    pmmoEditor->setUndoMaxSpace(65536);
     pmmoEditor->setWordWrap(true);
     pmmoEditor->setTabStops(8);
     pmmoEditor->setOptions(pmoWrapCaret | pmoInsertKeyActive | pmoWideOverwriteCaret | pmoLargeWordSelect |
                            pmoAutoScrollBars | pmoBackIndent | pmoDiscardTrailingSpaces);
     pmmoEditor->setOverwrite(false);
-    connect(pmmoEditor, &MemoControl::selMove, this, &TfrmEditor::pmmoEditorSelMove);
-    connect(pmmoEditor, &MemoControl::modifiedChanged, this, [this] { ShowCaretPosition(); });
+    m_highlighter = std::make_unique<TOOPHighlighter>();
+    oophltEditor = m_highlighter.get();
+    oophltEditor->LoadEditorDesign();
+    pmmoEditor->setHighlighter(oophltEditor);
+    connect(pmmoEditor, &TPlusMemo::OnSelMove, this, &TfrmEditor::pmmoEditorSelMove);
+    connect(pmmoEditor, &TPlusMemo::modifiedChanged, this, [this](bool) { ShowCaretPosition(); });
+    connect(pmmoEditor, &TPlusMemo::overwriteChanged, this, [this](bool) { ShowInsertMode(); });
 
     msgsMain = new PresetMessages(*m_dialogs);
     msgsMain->add({QStringLiteral("The file, %s has been modified.  Do you wish to save it before %s?"),
@@ -172,7 +283,9 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
 
     const QString filter = QStringLiteral("Pascal Source-Code (*.pas)|*.pas|All Files (*.*)|*.*");
     OpenDialog.filter = filter;
-    OpenDialog.defaultExt = QStringLiteral("*.pas");
+    // A default extension written as a pattern ("*.pas") would be glued to a
+    // typed name as ".*.pas"; the extension itself does what is meant.
+    OpenDialog.defaultExt = QStringLiteral("pas");
     SaveDialog.filter = filter;
     SaveDialog.defaultExt = QStringLiteral("pas");
 
@@ -216,6 +329,8 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
                                     : m_iniFileName);
         rxfrmstMainForm->setActive(true);
         // The short date format "MM/DD/YYYY" lives in dateTimeText.
+        oophltEditor->CommentParAst().Assign(oophltEditor->CommentBrace());
+        oophltEditor->CommentSingleLine().Assign(oophltEditor->CommentBrace());
         PrintCancelled = false;
         ResetDocument();
         if (!arguments.isEmpty())
@@ -348,7 +463,9 @@ void TfrmEditor::createMenus()
     ppmuEditor->addSeparator();
     ppmuEditor->addAction(actInsert);
     connect(ppmuEditor, &QMenu::aboutToShow, ActionList1, &IdleActionUpdates::updateNow);
-    pmmoEditor->setPopupMenu(ppmuEditor);
+    pmmoEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pmmoEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { ppmuEditor->exec(pmmoEditor->viewport()->mapToGlobal(pos)); });
 
     pmmoToolbar = new QMenu(this);
     pmmoToolbar->setObjectName(QStringLiteral("pmmoToolbar"));
@@ -434,14 +551,14 @@ void TfrmEditor::registerUpdates()
         const QMimeData *m = QGuiApplication::clipboard()->mimeData();
         a->setEnabled(m && m->hasText());
     });
-    ActionList1->add(actInsert, [this](QAction *a) { a->setChecked(!pmmoEditor->overwrite()); });
+    ActionList1->add(actInsert, [this](QAction *a) { a->setChecked(!pmmoEditor->Overwrite()); });
     ActionList1->add(actEditFindNext, [this](QAction *a) { a->setEnabled(m_searched); });
     ActionList1->add(actViewToolbar, [this](QAction *a) { a->setChecked(!rxsbrEditor->isHidden()); });
     ActionList1->add(actViewStatusBar, [this](QAction *a) { a->setChecked(!sbrEditor->isHidden()); });
     ActionList1->add(actViewGutter, [this](QAction *a) { a->setChecked(!pgutEditor->isHidden()); });
     ActionList1->add(actViewFlatButtons, [this](QAction *a) { a->setChecked(rxsbrEditor->flatButtons()); });
     ActionList1->add(actViewCustomizeToolbar, [this](QAction *a) { a->setEnabled(!rxsbrEditor->isHidden()); });
-    ActionList1->add(actAutoIndent, [this](QAction *a) { a->setChecked(pmmoEditor->options() & pmoAutoIndent); });
+    ActionList1->add(actAutoIndent, [this](QAction *a) { a->setChecked(pmmoEditor->Options() & pmoAutoIndent); });
 }
 
 void TfrmEditor::registerStoredProperties()
@@ -451,11 +568,11 @@ void TfrmEditor::registerStoredProperties()
                    [this](const QString &v) { sbrEditor->setVisible(textBool(v, true)); });
     s->addProperty(QStringLiteral("rxsbrEditor.Visible"), [this] { return boolText(!rxsbrEditor->isHidden()); },
                    [this](const QString &v) { rxsbrEditor->setVisible(textBool(v, true)); });
-    s->addProperty(QStringLiteral("pmmoEditor.Overwrite"), [this] { return boolText(pmmoEditor->overwrite()); },
+    s->addProperty(QStringLiteral("pmmoEditor.Overwrite"), [this] { return boolText(pmmoEditor->Overwrite()); },
                    [this](const QString &v) { pmmoEditor->setOverwrite(textBool(v, false)); });
-    s->addProperty(QStringLiteral("pmmoEditor.Font"), [this] { return fontToText(pmmoEditor->font()); },
+    s->addProperty(QStringLiteral("pmmoEditor.Font"), [this] { return fontToText(pmmoEditor->Font()); },
                    [this](const QString &v) {
-                       QFont f = pmmoEditor->font();
+                       QFont f = pmmoEditor->Font();
                        if (fontFromText(v, f))
                            pmmoEditor->setFont(f);
                    });
@@ -470,14 +587,14 @@ void TfrmEditor::registerStoredProperties()
                    [this](const QString &v) { rxsbrEditor->setFlatButtons(setFromText(v).contains(QStringLiteral("sbFlatBtns"))); });
     s->addProperty(QStringLiteral("pgutEditor.Visible"), [this] { return boolText(!pgutEditor->isHidden()); },
                    [this](const QString &v) { pgutEditor->setVisible(textBool(v, true)); });
-    s->addProperty(QStringLiteral("pmmoEditor.TabStops"), [this] { return QString::number(pmmoEditor->tabStops()); },
+    s->addProperty(QStringLiteral("pmmoEditor.TabStops"), [this] { return QString::number(pmmoEditor->TabStops()); },
                    [this](const QString &v) {
                        bool ok = false;
                        const int n = v.toInt(&ok);
                        if (ok && n >= 1 && n <= 64)
                            pmmoEditor->setTabStops(n);
                    });
-    s->addProperty(QStringLiteral("pmmoEditor.Options"), [this] { return setToText(memoOptionNames(pmmoEditor->options())); },
+    s->addProperty(QStringLiteral("pmmoEditor.Options"), [this] { return setToText(memoOptionNames(pmmoEditor->Options())); },
                    [this](const QString &v) { pmmoEditor->setOptions(memoOptionsFromNames(setFromText(v))); });
     const std::string mruSection = std::string(kSettingsSection) + "\\TfrmEditor.rxmruRepon";
     s->addStoredData([this, mruSection](toolbox::IniFile &ini) { rxmruRepon->save(ini, mruSection); },
@@ -489,6 +606,29 @@ void TfrmEditor::registerStoredProperties()
 
 void TfrmEditor::registerHighlighterProperties()
 {
+    using Getter = THighlightInfo &(TOOPHighlighter::*)();
+    const std::pair<const char *, Getter> classes[] = {
+        {"ASMHighlight", &TOOPHighlighter::ASMHighlight}, {"Directives", &TOOPHighlighter::Directives},
+        {"KeywordsASM", &TOOPHighlighter::KeywordsASM},   {"Strings", &TOOPHighlighter::Strings},
+        {"Numbers", &TOOPHighlighter::Numbers},           {"CommentBrace", &TOOPHighlighter::CommentBrace},
+    };
+    auto add = [this](const QString &name, Getter get) {
+        rxfrmstMainForm->addProperty(
+            QStringLiteral("oophltEditor.") + name, [this, get] { return highlightInfoToText((oophltEditor->*get)()); },
+            [this, get](const QString &v) {
+                THighlightInfo info;
+                if (highlightInfoFromText(v, info))
+                    (oophltEditor->*get)().Assign(info);
+            });
+    };
+    for (const auto &[name, get] : classes)
+        add(QString::fromLatin1(name), get);
+    // The keyword formats are written for the reader's benefit; reading them
+    // back has no effect, as setting Keywords has none: they follow the classes.
+    rxfrmstMainForm->addProperty(
+        QStringLiteral("oophltEditor.Keywords"),
+        [this] { return QString::fromStdString(oophltEditor->Keywords().FormatsToText()); }, [](const QString &) {});
+    add(QStringLiteral("KeywordsOOP"), &TOOPHighlighter::KeywordsOOP);
 }
 
 void TfrmEditor::showEvent(QShowEvent *event)
@@ -665,7 +805,7 @@ void TfrmEditor::ResetDocument()
 
 void TfrmEditor::ShowInsertMode()
 {
-    panels[3]->setText(pmmoEditor->overwrite() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    panels[3]->setText(pmmoEditor->Overwrite() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
 }
 
 void TfrmEditor::ShowCaretPosition()
@@ -687,11 +827,11 @@ void TfrmEditor::FileNew1Execute()
             return;
         }
     }
-    pmmoEditor->beginUpdate();
-    pmmoEditor->clear();
-    pmmoEditor->endUpdate();
+    pmmoEditor->Lines().beginUpdate();
+    pmmoEditor->Lines().clear();
+    pmmoEditor->Lines().endUpdate();
     setCaption(QStringLiteral("Tessaro"));
-    pmmoEditor->widget()->update();
+    pmmoEditor->viewport()->update();
     ResetDocument();
 }
 
@@ -745,27 +885,29 @@ void TfrmEditor::actEditSelectAllExecute() { pmmoEditor->selectAll(); }
 
 void TfrmEditor::actInsertExecute()
 {
-    pmmoEditor->setOverwrite(!pmmoEditor->overwrite());
+    pmmoEditor->setOverwrite(!pmmoEditor->Overwrite());
     ShowInsertMode();
 }
 
 void TfrmEditor::InsertAtCaret(const QString &text)
 {
-    pmmoEditor->beginUpdate();
+    const std::string bytes = qstringToAnsi(text);
+    TPlusMemoLines &lines = pmmoEditor->Lines();
+    lines.beginUpdate();
     try {
         const int index = pmmoEditor->caretLine();
-        QString line = pmmoEditor->line(index);
-        const int column = pmmoEditor->caretColumn();
+        std::string line = lines.get(index);
+        const size_t column = size_t(pmmoEditor->caretColumn());
         if (column >= line.size())
-            line += text; // past the end: appended without padding
+            line += bytes; // past the end: appended without padding
         else
-            line.insert(column, text);
-        pmmoEditor->replaceLine(index, line);
+            line.insert(column, bytes);
+        lines.put(index, line);
     } catch (...) {
-        pmmoEditor->endUpdate();
+        lines.endUpdate();
         throw;
     }
-    pmmoEditor->endUpdate();
+    lines.endUpdate();
 }
 
 void TfrmEditor::actToolsInsertDateTimeExecute()
@@ -798,7 +940,8 @@ void TfrmEditor::actToolsASCIIChartExecute()
 
 void TfrmEditor::actEditFindExecute()
 {
-    QString preset = pmmoEditor->selLength() != 0 ? pmmoEditor->selText() : pmmoEditor->wordAtCaret();
+    const QString preset =
+        ansiToQString(pmmoEditor->selLength() != 0 ? pmmoEditor->selText() : pmmoEditor->wordAtCaret());
     dlgfndEditorSearch->setFindText(preset);
     dlgfndEditorSearch->execute();
 }
@@ -808,7 +951,11 @@ void TfrmEditor::dlgfndEditorSearchFind()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         const FindOptions o = dlgfndEditorSearch->options();
-        if (pmmoEditor->findText({o.text, o.down, o.matchCase, o.wholeWord}))
+        MemoFindOptions options;
+        options.forward = o.down;
+        options.matchCase = o.matchCase;
+        options.wholeWord = o.wholeWord;
+        if (pmmoEditor->findText(qstringToAnsi(o.text), options))
             pmmoEditor->scrollInView();
     } catch (...) {
         QApplication::restoreOverrideCursor();
@@ -816,7 +963,7 @@ void TfrmEditor::dlgfndEditorSearchFind()
     }
     QApplication::restoreOverrideCursor();
     activateWindow();
-    pmmoEditor->widget()->setFocus();
+    pmmoEditor->setFocus();
     m_searched = true;
     actEditFindNext->setEnabled(true);
     dlgfndEditorSearch->hide();
@@ -831,12 +978,12 @@ void TfrmEditor::actEditFindNextExecute()
 void TfrmEditor::actEditTabStopsExecute()
 {
     TfrmTabStops dialog(this);
-    dialog.rxsbnTabSpaces->setValue(pmmoEditor->tabStops());
+    dialog.rxsbnTabSpaces->setValue(pmmoEditor->TabStops());
     if (dialog.exec() == QDialog::Accepted)
         pmmoEditor->setTabStops(dialog.rxsbnTabSpaces->value());
 }
 
-void TfrmEditor::actAutoIndentExecute() { pmmoEditor->setOptions(pmmoEditor->options() ^ pmoAutoIndent); }
+void TfrmEditor::actAutoIndentExecute() { pmmoEditor->setOptions(pmmoEditor->Options() ^ pmoAutoIndent); }
 
 void TfrmEditor::actViewToolbarExecute() { rxsbrEditor->setVisible(rxsbrEditor->isHidden()); }
 void TfrmEditor::actViewStatusBarExecute() { sbrEditor->setVisible(sbrEditor->isHidden()); }

@@ -2,9 +2,11 @@
 // The editor's main window: one document in a memo with a line-number gutter,
 // every command an action of one list, the prompts that guard unsaved changes,
 // the recent-files list, the status panels and the settings kept in tessaro.ini.
-#include "memocontrol.h"
+#include "oophilit.h"
 
 #include "toolbox/clock.h"
+#include "toolbox/memo/plusgutter.h"
+#include "toolbox/memo/plusmemo.h"
 #include "toolbox/exception.h"
 #include "toolbox/ui/dialogs.h"
 #include "toolbox/ui/finddialog.h"
@@ -35,6 +37,13 @@ class EFCreateError : public toolbox::Exception {
 public:
     using Exception::Exception;
 };
+
+// Memo options as the settings file writes them ("[pmoAutoIndent,...]").
+QStringList memoOptionNames(toolbox::TPlusMemoOptions options);
+toolbox::TPlusMemoOptions memoOptionsFromNames(const QStringList &names);
+// A highlight class as the settings file writes it, and back (false: malformed).
+QString highlightInfoToText(const toolbox::THighlightInfo &info);
+bool highlightInfoFromText(const QString &text, toolbox::THighlightInfo &info);
 
 // A comma between each group of three digits from the right; fixed, not the locale's.
 QString GroupThousands(const QString &digits);
@@ -76,8 +85,9 @@ public:
     QLabel *panels[5] = {};
     toolbox::ui::SpeedBar *rxsbrEditor = nullptr;
     QWidget *pnlEditor = nullptr;
-    MemoControl *pmmoEditor = nullptr;
-    QWidget *pgutEditor = nullptr;
+    toolbox::TPlusMemo *pmmoEditor = nullptr;
+    toolbox::TPlusGutter *pgutEditor = nullptr;
+    toolbox::TOOPHighlighter *oophltEditor = nullptr;
     QMenu *ppmuEditor = nullptr;
     QMenu *pmmoToolbar = nullptr;
     QMenu *Reopen1 = nullptr;
@@ -188,6 +198,7 @@ private:
     bool m_searched = false;
     double m_calculatorValue = 0;
     QString m_iniFileName;
+    std::unique_ptr<toolbox::TOOPHighlighter> m_highlighter;
 };
 
 } // namespace tessaro

@@ -118,6 +118,29 @@ QFont benchFont()
 
 void report(const char *key, double value) { std::printf("%s %.3f\n", key, value); }
 
+// Types 1000 characters at the caret twice: once letting the widget repaint
+// what it chooses (as a user sees it), once forcing a full repaint per key.
+void typeRun(QAbstractScrollArea &w)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 1000; ++i) {
+            const char c = kTyping[size_t(i) % (sizeof kTyping - 1)];
+            if (c == '\n')
+                QTest::keyClick(&w, Qt::Key_Return);
+            else
+                QTest::keyClick(&w, c);
+            if (pass == 0)
+                QApplication::processEvents();
+            else
+                w.viewport()->repaint();
+        }
+        QApplication::processEvents();
+        report(pass == 0 ? "typing_ms" : "typing_full_ms", double(t.nsecsElapsed()) / 1e6);
+    }
+}
+
 int runOurs(const std::string &bytes)
 {
     const long base = statusKb("VmRSS:");
@@ -148,17 +171,7 @@ int runOurs(const std::string &bytes)
     QApplication::processEvents();
     report("scroll_end_ms", double(t.nsecsElapsed()) / 1e6);
 
-    t.restart();
-    for (int i = 0; i < 1000; ++i) {
-        const char c = kTyping[size_t(i) % (sizeof kTyping - 1)];
-        if (c == '\n')
-            QTest::keyClick(&memo, Qt::Key_Return);
-        else
-            QTest::keyClick(&memo, c);
-        memo.viewport()->repaint();
-    }
-    QApplication::processEvents();
-    report("typing_ms", double(t.nsecsElapsed()) / 1e6);
+    typeRun(memo);
     report("lines", memo.displayLineCount());
     report("rss_base_kb", double(base));
     report("peak_kb", double(statusKb("VmHWM:")));
@@ -187,17 +200,7 @@ int runQt(const std::string &bytes)
     QApplication::processEvents();
     report("scroll_end_ms", double(t.nsecsElapsed()) / 1e6);
 
-    t.restart();
-    for (int i = 0; i < 1000; ++i) {
-        const char c = kTyping[size_t(i) % (sizeof kTyping - 1)];
-        if (c == '\n')
-            QTest::keyClick(&edit, Qt::Key_Return);
-        else
-            QTest::keyClick(&edit, c);
-        edit.viewport()->repaint();
-    }
-    QApplication::processEvents();
-    report("typing_ms", double(t.nsecsElapsed()) / 1e6);
+    typeRun(edit);
     report("lines", edit.document()->blockCount());
     report("rss_base_kb", double(base));
     report("peak_kb", double(statusKb("VmHWM:")));
@@ -253,6 +256,7 @@ int main(int argc, char **argv)
     row("load and first paint", "load_paint_ms", "ms");
     row("scroll to the end", "scroll_end_ms", "ms");
     row("typing 1000 characters", "typing_ms", "ms");
+    row("  the same, full repaints", "typing_full_ms", "ms");
     row("peak memory", "peak_kb", "kB");
     std::printf("%-28s %10.1fkB %10.1fkB %7.2fx\n", "peak memory above start", ours["peak_kb"] - ours["rss_base_kb"],
                 qt["peak_kb"] - qt["rss_base_kb"],

@@ -32,17 +32,26 @@ TEST_F(EditorTest, InsertAtCaretInsertsAppendsAndUndoesInOneStep)
     setText("begin\r\n  x := 1;\r\nend.");
     setCaret(7 + 2); // line 2, column 2 (0-based)
     w->InsertAtCaret(QStringLiteral("ab"));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("begin\r\n  abx := 1;\r\nend."));
+    EXPECT_EQ(text(), QStringLiteral("begin\r\n  abx := 1;\r\nend."));
     EXPECT_EQ(w->pmmoEditor->caretLine(), 1);
     EXPECT_EQ(w->pmmoEditor->caretColumn(), 11); // end of that line
     EXPECT_TRUE(w->pmmoEditor->modified());
+    w->ActionList1->updateNow();
     w->actEditUndo->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("begin\r\n  x := 1;\r\nend."));
+    EXPECT_EQ(text(), QStringLiteral("begin\r\n  x := 1;\r\nend."));
     // A selection is dropped, not replaced.
     w->pmmoEditor->setSelection(0, 5);
     w->InsertAtCaret(QStringLiteral("!"));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("begin!\r\n  x := 1;\r\nend."));
+    EXPECT_EQ(text(), QStringLiteral("begin!\r\n  x := 1;\r\nend."));
     EXPECT_EQ(w->pmmoEditor->selLength(), 0);
+    // From the free space past the end of a line: appended without padding.
+    setCaret(6);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w->pmmoEditor, Qt::Key_Right);
+    ASSERT_EQ(w->pmmoEditor->caretColumn(), 9);
+    w->InsertAtCaret(QStringLiteral("{}"));
+    EXPECT_EQ(text(), QStringLiteral("begin!{}\r\n  x := 1;\r\nend."));
+    EXPECT_EQ(w->pmmoEditor->caretColumn(), 8);
 }
 
 TEST_F(EditorTest, InsertDateTimeWithFixedClockAndDotSeparator)
@@ -54,12 +63,12 @@ TEST_F(EditorTest, InsertDateTimeWithFixedClockAndDotSeparator)
     setText("x");
     setCaret(1);
     w->actToolsInsertDateTime->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("x03.05.2024 14:07:09 "));
+    EXPECT_EQ(text(), QStringLiteral("x03.05.2024 14:07:09 "));
     // Midnight: the date alone.
     clock.setLocal(QDateTime(QDate(1999, 12, 31), QTime(0, 0, 0)));
     setText("");
     w->actToolsInsertDateTime->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("12.31.1999 "));
+    EXPECT_EQ(text(), QStringLiteral("12.31.1999 "));
     EXPECT_EQ(dateTimeText(QDateTime(QDate(2001, 1, 2), QTime(0, 0, 1)), locale), QStringLiteral("01.02.2001 00:00:01 "));
 }
 
@@ -68,14 +77,14 @@ TEST_F(EditorTest, CalculatorInsertsResultAndKeepsItsValue)
     open();
     dialogs.answerCalculator(std::nullopt);
     w->actToolsCalculator->trigger();
-    EXPECT_TRUE(w->pmmoEditor->text().isEmpty());
+    EXPECT_TRUE(text().isEmpty());
     EXPECT_FALSE(w->pmmoEditor->modified());
     dialogs.answerCalculator(12.5);
     w->actToolsCalculator->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("12.5 "));
+    EXPECT_EQ(text(), QStringLiteral("12.5 "));
     dialogs.answerCalculator(1.0 / 3);
     w->actToolsCalculator->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("12.5 0.333333333333333 "));
+    EXPECT_EQ(text(), QStringLiteral("12.5 0.333333333333333 "));
     ASSERT_EQ(dialogs.asked().size(), 3u);
     EXPECT_EQ(dialogs.asked()[0].number, 0);
     EXPECT_EQ(dialogs.asked()[1].number, 0);
@@ -110,7 +119,7 @@ TEST_F(EditorTest, AsciiChartCode65)
         d->accept();
     });
     w->actToolsASCIIChart->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("xAy"));
+    EXPECT_EQ(text(), QStringLiteral("xAy"));
     // Cancel empties the choice: nothing inserted, nothing modified.
     w->pmmoEditor->setModified(false);
     whenShown<TfrmASCIIChart>([](TfrmASCIIChart *d) {
@@ -118,7 +127,7 @@ TEST_F(EditorTest, AsciiChartCode65)
         QTest::keyClick(d, Qt::Key_Escape);
     });
     w->actToolsASCIIChart->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("xAy"));
+    EXPECT_EQ(text(), QStringLiteral("xAy"));
     EXPECT_FALSE(w->pmmoEditor->modified());
 }
 
@@ -198,7 +207,7 @@ TEST_F(EditorTest, FindWithoutMatchIsSilentAndEnablesFindNext)
 TEST_F(EditorTest, TabStopsDialogOkAndCancel)
 {
     open();
-    EXPECT_EQ(w->pmmoEditor->tabStops(), 8);
+    EXPECT_EQ(w->pmmoEditor->TabStops(), 8);
     whenShown<TfrmTabStops>([](TfrmTabStops *d) {
         EXPECT_EQ(d->rxsbnTabSpaces->value(), 8);
         EXPECT_EQ(d->rxsbnTabSpaces->minimum(), 1);
@@ -207,27 +216,27 @@ TEST_F(EditorTest, TabStopsDialogOkAndCancel)
         d->accept();
     });
     w->actEditTabStops->trigger();
-    EXPECT_EQ(w->pmmoEditor->tabStops(), 3);
+    EXPECT_EQ(w->pmmoEditor->TabStops(), 3);
     whenShown<TfrmTabStops>([](TfrmTabStops *d) {
         d->rxsbnTabSpaces->setValue(12);
         d->reject();
     });
     w->actEditTabStops->trigger();
-    EXPECT_EQ(w->pmmoEditor->tabStops(), 3);
+    EXPECT_EQ(w->pmmoEditor->TabStops(), 3);
 }
 
 TEST_F(EditorTest, InsKeyTogglesModeOnceAndPanelFollows)
 {
     open();
-    memo().edit()->setFocus();
+    w->pmmoEditor->setFocus();
     QApplication::setActiveWindow(w.get());
-    QTest::keyClick(memo().edit(), Qt::Key_Insert);
-    EXPECT_TRUE(w->pmmoEditor->overwrite());
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Insert);
+    EXPECT_TRUE(w->pmmoEditor->Overwrite());
     EXPECT_EQ(panel(3), QStringLiteral("Overwrite"));
     w->ActionList1->updateNow();
     EXPECT_FALSE(w->actInsert->isChecked());
-    QTest::keyClick(memo().edit(), Qt::Key_Insert);
-    EXPECT_FALSE(w->pmmoEditor->overwrite());
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Insert);
+    EXPECT_FALSE(w->pmmoEditor->Overwrite());
     EXPECT_EQ(panel(3), QStringLiteral("Insert"));
     w->ActionList1->updateNow();
     EXPECT_TRUE(w->actInsert->isChecked());
@@ -238,10 +247,10 @@ TEST_F(EditorTest, CtrlDelDeletesTheSelection)
     open();
     setText("one two three");
     QApplication::setActiveWindow(w.get());
-    memo().edit()->setFocus();
+    w->pmmoEditor->setFocus();
     w->pmmoEditor->setSelection(4, 8);
-    QTest::keyClick(memo().edit(), Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("one three"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("one three"));
 }
 
 TEST_F(EditorTest, AutoIndentFollowsThePreviousLine)
@@ -253,13 +262,13 @@ TEST_F(EditorTest, AutoIndentFollowsThePreviousLine)
     w->ActionList1->updateNow();
     EXPECT_TRUE(w->actAutoIndent->isChecked());
     EXPECT_TRUE(w->rxsbrEditor->button(QStringLiteral("actAutoIndent")) == nullptr); // not on the bar by default
-    QTest::keyClick(memo().edit(), Qt::Key_Return);
-    QTest::keyClicks(memo().edit(), QStringLiteral("y"));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("begin\r\n    x := 1;\r\n    y"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Return);
+    QTest::keyClicks(w->pmmoEditor, QStringLiteral("y"));
+    EXPECT_EQ(text(), QStringLiteral("begin\r\n    x := 1;\r\n    y"));
     w->actAutoIndent->trigger();
-    QTest::keyClick(memo().edit(), Qt::Key_Return);
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("begin\r\n    x := 1;\r\n    y\r\n"));
-    EXPECT_EQ(w->pmmoEditor->options() & pmoAutoIndent, 0u);
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Return);
+    EXPECT_EQ(text(), QStringLiteral("begin\r\n    x := 1;\r\n    y\r\n"));
+    EXPECT_EQ(w->pmmoEditor->Options() & pmoAutoIndent, 0u);
 }
 
 TEST_F(EditorTest, EditActionsFollowSelectionUndoAndClipboard)
@@ -284,12 +293,12 @@ TEST_F(EditorTest, EditActionsFollowSelectionUndoAndClipboard)
     EXPECT_FALSE(w->actEditRedo->isEnabled());
     w->actEditSelectAll->trigger();
     w->EditPaste1->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("ab"));
+    EXPECT_EQ(text(), QStringLiteral("ab"));
     w->actEditUndo->trigger();
     w->ActionList1->updateNow();
     EXPECT_TRUE(w->actEditRedo->isEnabled());
     w->actEditRedo->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("ab"));
+    EXPECT_EQ(text(), QStringLiteral("ab"));
 }
 
 } // namespace tessaro::test

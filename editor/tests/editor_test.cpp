@@ -21,6 +21,22 @@ TEST(GroupThousands, CommasEveryThreeDigitsFromTheRight)
         EXPECT_EQ(GroupThousands(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
 }
 
+TEST(HighlightInfoText, RoundTripsAndRejectsDamage)
+{
+    const toolbox::THighlightInfo info(true, toolbox::fsBold | toolbox::fsStrikeOut, 0x123456, toolbox::clNavy);
+    const QString text = highlightInfoToText(info);
+    EXPECT_EQ(text, QStringLiteral("True,[fsBold,fsStrikeOut],$00123456,clNavy"));
+    toolbox::THighlightInfo back;
+    ASSERT_TRUE(highlightInfoFromText(text, back));
+    EXPECT_TRUE(back == info);
+    for (const char *bad : {"", "True", "True,[fsBold],clBlack", "Maybe,[],clBlack,clRed", "False,[],clPink,clRed",
+                            "False,[],$zz,clRed"}) {
+        toolbox::THighlightInfo untouched = info;
+        EXPECT_FALSE(highlightInfoFromText(QString::fromLatin1(bad), untouched)) << bad;
+        EXPECT_TRUE(untouched == info);
+    }
+}
+
 TEST_F(EditorTest, StatusPanelsGroupDigits)
 {
     open();
@@ -56,7 +72,7 @@ TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)
     setCaret(302 + 2); // "next", column 2
     EXPECT_GT(w->pmmoEditor->caretLine(), 1);
     EXPECT_EQ(panel(2), QStringLiteral("Column: 3"));
-    EXPECT_EQ(w->pmmoEditor->line(w->pmmoEditor->caretLine()), QStringLiteral("next"));
+    EXPECT_EQ(toolbox::ansiToQString(w->pmmoEditor->Lines().get(w->pmmoEditor->caretLine())), QStringLiteral("next"));
 }
 
 TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
@@ -120,7 +136,7 @@ TEST_F(EditorTest, ToolbarDefaultsSectionsAndOwnHints)
     SpeedButton *del = w->rxsbrEditor->button(QStringLiteral("actEditDelete"));
     EXPECT_TRUE(del->isEnabled());
     del->click();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("bc"));
+    EXPECT_EQ(text(), QStringLiteral("bc"));
     w->ActionList1->updateNow();
     EXPECT_FALSE(del->isEnabled());
 }
@@ -136,6 +152,28 @@ TEST_F(EditorTest, HintsShowInTheSimplePanel)
     QApplication::sendEvent(w.get(), &none);
     EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
     EXPECT_TRUE(w->panels[0]->isVisible());
+    // Resting on a toolbar button shows its status text; Print has none of its own.
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("FileSave1")), &enter);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QStringLiteral("Save current file"));
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("FileSave1")), &leave);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
+    QApplication::sendEvent(w->rxsbrEditor->button(QStringLiteral("actFilePrint")), &enter);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
+    EXPECT_TRUE(w->panels[0]->isVisible());
+}
+
+TEST_F(EditorTest, UpdateRulesRunWhenIdleAfterInput)
+{
+    open();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->actEditUndo->isEnabled());
+    type(QStringLiteral("abc"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->actEditUndo->isEnabled());
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Left, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->EditCopy1->isEnabled());
 }
 
 TEST_F(EditorTest, ViewTogglesAndCustomizeFollowsToolbar)
@@ -196,12 +234,15 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     w->actInsert->trigger();
     w->actAutoIndent->trigger();
     w->pmmoEditor->setTabStops(4);
-    QFont f = w->pmmoEditor->font();
+    QFont f = w->pmmoEditor->Font();
     f.setPixelSize(17);
     f.setBold(true);
     w->pmmoEditor->setFont(f);
     w->pmmoEditor->setColor(Qt::yellow);
     w->rxsbrEditor->removeButton(QStringLiteral("FileOpen1"));
+    w->oophltEditor->CommentBrace().SetForeground(toolbox::clRed);
+    w->oophltEditor->KeywordsOOP().SetStyle(toolbox::fsItalic | toolbox::fsUnderline);
+    w->oophltEditor->CommentParAst().SetForeground(toolbox::clGreen); // not kept
     w->resize(640, 400);
     destroy();
 
@@ -212,32 +253,37 @@ TEST_F(EditorTest, SettingsSurviveARestart)
     EXPECT_TRUE(settings.sectionExists("Display\\TfrmEditorrxsbrEditor"));
     EXPECT_EQ(settings.readString("Display", "pmmoEditor.TabStops", ""), "4");
     EXPECT_EQ(settings.readString("Display", "sbrEditor.Visible", ""), "False");
-    const auto keys = settings.readSection("Display");
     std::vector<std::string> props;
-    for (const std::string &k : keys)
+    for (const std::string &k : settings.readSection("Display"))
         if (k.find('.') != std::string::npos)
             props.push_back(k);
-    const std::vector<std::string> expectedOrder = {"sbrEditor.Visible", "rxsbrEditor.Visible", "pmmoEditor.Overwrite",
-                                                    "pmmoEditor.Font"};
-    ASSERT_GE(props.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(props.begin(), props.begin() + 4), expectedOrder);
-    EXPECT_EQ(std::vector<std::string>(props.end() - 4, props.end()),
-              (std::vector<std::string>{"rxsbrEditor.Options", "pgutEditor.Visible", "pmmoEditor.TabStops",
-                                        "pmmoEditor.Options"}));
+    EXPECT_EQ(props, (std::vector<std::string>{
+                         "sbrEditor.Visible", "rxsbrEditor.Visible", "pmmoEditor.Overwrite", "pmmoEditor.Font",
+                         "oophltEditor.ASMHighlight", "oophltEditor.Directives", "oophltEditor.KeywordsASM",
+                         "oophltEditor.Strings", "oophltEditor.Numbers", "oophltEditor.CommentBrace",
+                         "oophltEditor.Keywords", "oophltEditor.KeywordsOOP", "rxsbrEditor.Options",
+                         "pgutEditor.Visible", "pmmoEditor.TabStops", "pmmoEditor.Options"}));
+    EXPECT_EQ(settings.readString("Display", "oophltEditor.CommentBrace", ""), "False,[fsItalic],clBlack,clRed");
+    EXPECT_EQ(settings.readString("Display", "oophltEditor.KeywordsOOP", ""),
+              "False,[fsItalic,fsUnderline],clBlack,clTeal");
+    EXPECT_EQ(settings.readString("Display", "rxsbrEditor.Options", ""), "[sbAllowDrag,sbFlatBtns]");
 
     open();
     EXPECT_TRUE(w->rxsbrEditor->isHidden());
     EXPECT_TRUE(w->sbrEditor->isHidden());
     EXPECT_TRUE(w->pgutEditor->isHidden());
     EXPECT_TRUE(w->rxsbrEditor->flatButtons());
-    EXPECT_TRUE(w->pmmoEditor->overwrite());
+    EXPECT_TRUE(w->pmmoEditor->Overwrite());
     EXPECT_EQ(panel(3), QStringLiteral("Overwrite"));
-    EXPECT_TRUE(w->pmmoEditor->options() & pmoAutoIndent);
-    EXPECT_TRUE(w->pmmoEditor->options() & pmoDiscardTrailingSpaces);
-    EXPECT_EQ(w->pmmoEditor->tabStops(), 4);
-    EXPECT_EQ(w->pmmoEditor->font().pixelSize(), 17);
-    EXPECT_TRUE(w->pmmoEditor->font().bold());
-    EXPECT_EQ(w->pmmoEditor->color(), QColor(Qt::white)); // not kept
+    EXPECT_TRUE(w->pmmoEditor->Options() & pmoAutoIndent);
+    EXPECT_TRUE(w->pmmoEditor->Options() & pmoDiscardTrailingSpaces);
+    EXPECT_EQ(w->pmmoEditor->TabStops(), 4);
+    EXPECT_EQ(w->pmmoEditor->Font().pixelSize(), 17);
+    EXPECT_TRUE(w->pmmoEditor->Font().bold());
+    EXPECT_EQ(w->pmmoEditor->Color(), QColor(Qt::white)); // not kept
+    EXPECT_EQ(w->oophltEditor->CommentBrace().Foreground(), uint32_t(toolbox::clRed));
+    EXPECT_EQ(w->oophltEditor->KeywordsOOP().Style(), toolbox::fsItalic | toolbox::fsUnderline);
+    EXPECT_EQ(w->oophltEditor->CommentParAst().Foreground(), uint32_t(toolbox::clNavy)); // the design copy
     EXPECT_EQ(w->rxmruRepon->items(), (QStringList{path("b.pas"), path("a.pas")}));
     EXPECT_TRUE(w->Reopen1->isEnabled());
     EXPECT_FALSE(w->rxsbrEditor->buttonLayout().contains(QStringLiteral("FileOpen1")));

@@ -1,6 +1,5 @@
 #pragma once
 // A window in a temporary folder with scripted dialogs and a fixed clock.
-#include "plainmemo.h"
 #include "sdimain.h"
 
 #include "toolbox/testing.h"
@@ -28,6 +27,8 @@ inline void PrintTo(const QStringList &l, std::ostream *os)
 namespace tessaro::test {
 
 using namespace toolbox::ui;
+using toolbox::pmoAutoIndent;
+using toolbox::pmoDiscardTrailingSpaces;
 using toolbox::testing::readAll;
 using toolbox::testing::writeAll;
 
@@ -81,8 +82,9 @@ protected:
         }
     }
 
-    PlainMemo &memo() { return *static_cast<PlainMemo *>(w->pmmoEditor); }
-    void type(const QString &text) { QTest::keyClicks(memo().edit(), text); }
+    toolbox::TPlusMemo &memo() { return *w->pmmoEditor; }
+    QString text() const { return toolbox::ansiToQString(w->pmmoEditor->memoText().saveToBytes(false)); }
+    void type(const QString &text) { QTest::keyClicks(w->pmmoEditor, text); }
     void setText(const std::string &bytes)
     {
         memo().loadFromBytes(bytes);

@@ -34,7 +34,7 @@ TEST_F(EditorTest, CommandLineFileIsOpened)
     open({path("a.pas"), path("ignored.pas")});
     EXPECT_EQ(w->CurrentFileName, path("a.pas"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessaro - ") + path("a.pas"));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("unit a;\r\ninterface\r\nend."));
+    EXPECT_EQ(text(), QStringLiteral("unit a;\r\ninterface\r\nend."));
     EXPECT_FALSE(w->pmmoEditor->modified());
     EXPECT_EQ(panel(4), QStringLiteral(" "));
 }
@@ -49,8 +49,23 @@ TEST_F(EditorTest, MissingCommandLineFileShowsErrorAndLeavesUntitled)
     EXPECT_EQ(dialogs.last().message.buttons, MsgDlgButtons(mbOK));
     EXPECT_TRUE(w->CurrentFileName.isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessaro"));
-    EXPECT_TRUE(w->pmmoEditor->text().isEmpty());
+    EXPECT_TRUE(text().isEmpty());
     EXPECT_TRUE(w->rxmruRepon->items().isEmpty());
+}
+
+TEST_F(EditorTest, FolderIsNoFileToOpen)
+{
+    writeAll(dir.file("a.pas"), "keep");
+    open({path("a.pas")});
+    type(QStringLiteral("x"));
+    dialogs.answerMessage(mrNo); // discard the change
+    EXPECT_THROW(w->OpenDocument(QString::fromStdString(dir.path())), EFOpenError);
+    dialogs.answerMessage(mrNo);
+    dialogs.answerMessage(mrOk); // the error box
+    w->runCommand([&] { w->OpenDocument(QString::fromStdString(dir.path())); });
+    EXPECT_EQ(lastMessage(), QStringLiteral("Cannot open file ") + QString::fromStdString(dir.path()));
+    EXPECT_EQ(w->CurrentFileName, path("a.pas"));
+    EXPECT_EQ(text(), QStringLiteral("xkeep"));
 }
 
 TEST_F(EditorTest, ClosingUnmodifiedAsksNothing)
@@ -117,12 +132,12 @@ TEST_F(EditorTest, NewOnModifiedDocumentUsesClearing)
     EXPECT_EQ(w->PromptVerb, QStringLiteral("Clearing"));
     EXPECT_EQ(lastMessage(), QStringLiteral("The file, ") + path("a.pas") +
                                  QStringLiteral(" has been modified.  Do you wish to save it before Clearing?"));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("zone"));
+    EXPECT_EQ(text(), QStringLiteral("zone"));
     EXPECT_EQ(w->CurrentFileName, path("a.pas"));
     // No: cleared, untitled, the file untouched.
     dialogs.answerMessage(mrNo);
     w->FileNew1->trigger();
-    EXPECT_TRUE(w->pmmoEditor->text().isEmpty());
+    EXPECT_TRUE(text().isEmpty());
     EXPECT_TRUE(w->CurrentFileName.isEmpty());
     EXPECT_FALSE(w->pmmoEditor->modified());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessaro"));
@@ -133,7 +148,7 @@ TEST_F(EditorTest, NewOnModifiedDocumentUsesClearing)
     dialogs.answerMessage(mrYes);
     dialogs.answerSave(std::nullopt);
     w->FileNew1->trigger();
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("new"));
+    EXPECT_EQ(text(), QStringLiteral("new"));
     EXPECT_TRUE(w->pmmoEditor->modified());
     EXPECT_TRUE(dialogs.unexpected().empty());
 }
@@ -152,12 +167,12 @@ TEST_F(EditorTest, OpenWhileModifiedFollowsTheAnswer)
     dialogs.answerMessage(mrCancel);
     w->FileOpen1->trigger();
     EXPECT_EQ(lastMessage(), prompt);
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("1aaa"));
+    EXPECT_EQ(text(), QStringLiteral("1aaa"));
     EXPECT_EQ(w->CurrentFileName, path("a.pas"));
     // No: b is read, a keeps its bytes.
     dialogs.answerMessage(mrNo);
     EXPECT_FALSE(w->OpenDocument(path("b.pas")) == false);
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("bbb"));
+    EXPECT_EQ(text(), QStringLiteral("bbb"));
     EXPECT_EQ(fileBytes(path("a.pas")), "aaa");
     // Yes: the modified b is saved first, then a is read.
     type(QStringLiteral("2"));
@@ -179,7 +194,7 @@ TEST_F(EditorTest, OpenWithYesWhoseSaveIsCancelledReadsNothing)
     EXPECT_FALSE(w->OpenDocument(path("b.pas")));
     EXPECT_EQ(lastMessage(), QStringLiteral("The currently untitled file has been modified.  Do you wish to save "
                                             "it before loading ") + path("b.pas") + QLatin1Char('?'));
-    EXPECT_EQ(w->pmmoEditor->text(), QStringLiteral("draft"));
+    EXPECT_EQ(text(), QStringLiteral("draft"));
     EXPECT_TRUE(w->CurrentFileName.isEmpty());
     EXPECT_TRUE(w->rxmruRepon->items().isEmpty());
 }

@@ -36,6 +36,15 @@ void fillVariant(MemoFontVariant &v, const QFont &font)
         v.adv[size_t(b)] = a;
     }
     v.adv['\t'] = 0; // tabs are computed from the tab stops
+    v.raw = QRawFont::fromFont(v.font);
+    for (int b = 0; b < 256; ++b) {
+        const QChar ch = memoDisplayChar(uint8_t(b));
+        quint32 g = 0;
+        int n = 1;
+        if (v.raw.isValid() && !v.raw.glyphIndexesForChars(&ch, 1, &g, &n))
+            g = 0;
+        v.glyph[size_t(b)] = g;
+    }
     v.ascent = float(fm.ascent());
     v.descent = float(fm.descent());
 }

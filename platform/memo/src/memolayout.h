@@ -6,6 +6,7 @@
 #include "toolbox/memo/memotext.h"
 
 #include <QFont>
+#include <QRawFont>
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,10 @@ namespace toolbox {
 // One drawing font: a combination of bold, italic and the alternative font.
 struct MemoFontVariant {
     QFont font;
+    // Glyphs are drawn from the raw font at positions we computed, which skips
+    // text shaping; a byte whose glyph the font lacks (0) goes through drawText.
+    QRawFont raw;
+    std::array<quint32, 256> glyph{};
     std::array<float, 256> adv{};
     float ascent = 0;
     float descent = 0;

@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPalette>
+#include <QRegion>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -458,6 +460,7 @@ void TPlusMemo::Impl::paragraphsReplaced(int first, int oldCount, int newCount)
         topPar = std::min(topPar, first + std::max(newCount, 1) - 1);
     topPar = std::clamp(topPar, 0, n - 1);
     topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);
+    dirtyFromPar = std::min(dirtyFromPar, first);
     // Callers set the caret after their edits; keep it valid meanwhile.
     anchor = clampPos(anchor);
     caret.pos = clampPos(caret.pos);
@@ -616,8 +619,32 @@ void TPlusMemo::Impl::afterCommand()
     const int64_t key = off * 4096 + std::min(caret.virtualCols, 2047) * 2 + (caret.atLineEnd ? 1 : 0);
     syncScrollBars();
     restartBlink();
-    q->viewport()->update();
-    Q_EMIT q->viewChanged();
+    // Repaint what changed: the caret's old and new places and, after an
+    // edit, everything from its first paragraph down (later lines may have
+    // moved or changed colour). Scrolling or a selection repaints it all.
+    const bool sel = hasSelection();
+    if (topPar != paintedTopPar || topSub != paintedTopSub || hScroll != paintedHScroll || sel || paintedSelection) {
+        q->viewport()->update();
+    } else {
+        QRegion r(caretRect());
+        r += paintedCaret;
+        if (dirtyFromPar != INT_MAX) {
+            const int lh = layout.lineHeight();
+            const int line = dirtyFromPar < topPar ? -1 : layout.firstLineOf(dirtyFromPar) - firstVisibleLine();
+            const int y = std::max(0, line * lh);
+            const int h = q->viewport()->height();
+            if (y < h)
+                r += QRect(0, y, q->viewport()->width(), h - y);
+        }
+        q->viewport()->update(r);
+    }
+    dirtyFromPar = INT_MAX;
+    const int first = firstVisibleLine(), total = layout.totalLines();
+    if (first != reportedFirstLine || total != reportedTotal) {
+        reportedFirstLine = first;
+        reportedTotal = total;
+        Q_EMIT q->viewChanged();
+    }
     if (pendingChanged) {
         pendingChanged = false;
         Q_EMIT q->changed();
@@ -693,6 +720,8 @@ struct LinePainter {
     const MemoLayout &layout;
     QColor fontColor, selBack, selText;
     int ascent, lineHeight;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
 
     void fill(double x0, double x1, int y, const QColor &c)
     {
@@ -711,7 +740,6 @@ struct LinePainter {
         while (mi < marks.size() && int(marks[mi].offset) <= from)
             cur = marks[mi++].state;
         double x = 0;
-        QString buf;
         int i = from;
         while (i < to) {
             while (mi < marks.size() && int(marks[mi].offset) <= i)
@@ -751,24 +779,34 @@ struct LinePainter {
             }
             int j = i;
             double w = 0;
-            buf.resize(0);
+            glyphs.clear();
+            positions.clear();
             while (j < end && s[j] != '\t' && !memoIsControlByte(s[j])) {
-                buf.append(memoDisplayChar(s[j]));
+                const quint32 g = v.glyph[s[j]];
+                if (g == 0 && s[j] != ' ') {
+                    // Not in the font: Qt finds a fallback font for it.
+                    p.setFont(v.font);
+                    p.setPen(fg);
+                    p.drawText(QPointF(x0 + x + w, y + ascent), QString(memoDisplayChar(s[j])));
+                } else {
+                    glyphs.push_back(g);
+                    positions.push_back(QPointF(x + w, 0));
+                }
                 w += v.adv[s[j]];
                 ++j;
             }
             if (bg.isValid())
                 fill(x0 + x, x0 + x + w, y, bg);
-            if (style & (fsUnderline | fsStrikeOut)) {
-                QFont f = v.font;
-                f.setUnderline(style & fsUnderline);
-                f.setStrikeOut(style & fsStrikeOut);
-                p.setFont(f);
-            } else {
-                p.setFont(v.font);
+            if (!glyphs.isEmpty()) {
+                QGlyphRun run;
+                run.setRawFont(v.raw);
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(positions);
+                run.setUnderline(style & fsUnderline);
+                run.setStrikeOut(style & fsStrikeOut);
+                p.setPen(fg);
+                p.drawGlyphRun(QPointF(x0, y + ascent), run);
             }
-            p.setPen(fg);
-            p.drawText(QPointF(x0 + x, y + ascent), buf);
             x += w;
             i = j;
         }
@@ -803,7 +841,7 @@ void TPlusMemo::paintEvent(QPaintEvent *e)
     LinePainter lp{painter, *m_text, lay, m_fontColor,
                    pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight),
                    pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText),
-                   lay.ascent(), lh};
+                   lay.ascent(), lh, {}, {}};
     const TextPos sf = d->selFrom(), st = d->selTo();
     const double x0 = Impl::kMargin - d->hScroll;
 
@@ -839,8 +877,13 @@ void TPlusMemo::paintEvent(QPaintEvent *e)
         ++sub;
     }
 
+    d->paintedTopPar = d->topPar;
+    d->paintedTopSub = d->topSub;
+    d->paintedHScroll = d->hScroll;
+    d->paintedSelection = d->hasSelection();
+    d->paintedCaret = d->caretRect();
     if (hasFocus() && d->caretShown) {
-        const QRect r = d->caretRect();
+        const QRect r = d->paintedCaret;
         if (m_overwrite && (m_options & pmoWideOverwriteCaret)) {
             painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             painter.fillRect(r, Qt::white);

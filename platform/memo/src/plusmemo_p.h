@@ -6,6 +6,9 @@
 #include "memoundo.h"
 
 #include <QPoint>
+#include <QRect>
+
+#include <climits>
 #include <QTimer>
 
 namespace toolbox {
@@ -38,6 +41,16 @@ public:
     int topSub = 0;
     int hScroll = 0;
     bool syncingScrollBars = false;
+
+    // What the last paint showed, to repaint only what a command changed.
+    int paintedTopPar = -1;
+    int paintedTopSub = 0;
+    int paintedHScroll = 0;
+    bool paintedSelection = false;
+    QRect paintedCaret;
+    int dirtyFromPar = INT_MAX;
+    int reportedFirstLine = -1;
+    int reportedTotal = -1;
 
     // Update bracket and deferred notifications.
     int updateDepth = 0;

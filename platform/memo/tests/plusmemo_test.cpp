@@ -516,7 +516,54 @@ TEST_F(MemoTest, HighlightsOnlyWhatIsShown)
     EXPECT_EQ(m->caretLine(), 5000);
     EXPECT_GE(m->caretLine(), m->firstVisibleLine());
     EXPECT_LT(m->caretLine(), m->firstVisibleLine() + m->visibleLineCount());
+    EXPECT_EQ(m->verticalScrollBar()->value(), m->firstVisibleLine());
+    EXPECT_EQ(m->verticalScrollBar()->maximum(), 5001 - m->viewport()->height() / m->lineHeight());
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(m->firstVisibleLine(), 0);
+    EXPECT_EQ(m->verticalScrollBar()->value(), 0);
     m->setHighlighter(nullptr);
+}
+
+TEST_F(MemoTest, WrapFollowsTheWidthOfHighlightedText)
+{
+    // A proportional font whose bold is wider: the wrap is measured with the
+    // styles once the paragraph is highlighted.
+    QFont f("DejaVu Sans");
+    f.setPixelSize(13);
+    m->setFont(f);
+    toolbox::testing::TestHighlighter hl;
+    m->setHighlighter(&hl);
+    const char *line = "begin begin begin begin x";
+    const double plain = QFontMetricsF(f).horizontalAdvance(QString::fromLatin1(line));
+    QFont bold = f;
+    bold.setBold(true);
+    ASSERT_GT(QFontMetricsF(bold).horizontalAdvance(QStringLiteral("begin begin begin begin ")) +
+                  QFontMetricsF(f).horizontalAdvance(QStringLiteral("x")),
+              plain + 4);
+    const int frame = m->width() - m->viewport()->width();
+    m->resize(frame + 6 + m->CaretWidth() + int(plain) + 3, 300);
+    m->loadFromBytes(line);
+    (void)m->viewport()->grab();
+    ASSERT_EQ(m->Lines().count(), 2);
+    EXPECT_EQ(m->Lines()[1], "begin x");
+    m->setCaretOffset(0);
+    key(Qt::Key_End);
+    EXPECT_EQ(m->caretOffset(), 18);
+    EXPECT_EQ(m->caretLine(), 0);
+    m->setHighlighter(nullptr);
+}
+
+TEST_F(MemoTest, WithoutWrapTheViewScrollsSideways)
+{
+    m->setWordWrap(false);
+    m->loadFromBytes(std::string(300, 'a') + "\r\nb");
+    EXPECT_EQ(m->Lines().count(), 2);
+    EXPECT_GT(m->horizontalScrollBar()->maximum(), int(300 * cw) - m->viewport()->width());
+    key(Qt::Key_End);
+    EXPECT_EQ(m->caretColumn(), 300);
+    EXPECT_GT(m->horizontalScrollBar()->value(), int(300 * cw) - m->viewport()->width());
+    key(Qt::Key_Home);
+    EXPECT_EQ(m->horizontalScrollBar()->value(), 0);
 }
 
 TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)

@@ -200,7 +200,6 @@ protected:
 
 private:
     friend class TPlusMemoLines;
-    struct Caret; // internal place of the caret and the anchor
     class Impl;
     void paragraphsReplaced(int first, int oldCount, int newCount) override;
 

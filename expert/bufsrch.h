@@ -1,0 +1,228 @@
+#pragma once
+// The search engine: the request, its results, the matcher that scans one
+// file's text, and the thread body that walks the files. Nothing here knows
+// Qt or widgets; searchthread.h runs the body on a QThread and the window
+// shows the results through TSearchResultView.
+#include "toolbox/clock.h"
+#include "toolbox/exception.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace toolbox::ide {
+class TIToolServices;
+}
+
+namespace trovix {
+
+enum TSearchOption : uint8_t {
+    soFilenamesOnly = 1,
+    soSubDirs = 2,
+    soCaseSensitive = 4,
+    soWholeWords = 8,
+    soLineNumbers = 16,
+    soExpressions = 32,
+    soAutoUpdate = 64,
+    soExpandList = 128,
+};
+using TSearchOptions = uint8_t;
+
+struct TSearchInfo {
+    std::string SearchText;
+    std::string FileSpec;    // items separated by ";", aliases already expanded
+    std::string DefaultExts; // extensions separated by ";"
+    bool SearchProject = false;
+    TSearchOptions Options = 0;
+    int32_t MatchCount = 0;
+    int32_t FileCount = 0;
+};
+
+// A file entry (Number 0, Text the upper-cased name) or a line entry
+// (Number = line number). FileName keeps a file entry's name as listed, since
+// the upper-cased text is no path on a case-sensitive file system.
+struct TSearchResult {
+    std::string Text;
+    int32_t Number = 0;
+    std::string FileName;
+};
+using TSearchResults = std::vector<TSearchResult>;
+
+class ESearchEngineError : public toolbox::Exception {
+public:
+    using toolbox::Exception::Exception;
+};
+class ESearchStringError : public ESearchEngineError {
+public:
+    using ESearchEngineError::ESearchEngineError;
+};
+class ENullSearchString : public ESearchStringError {
+public:
+    ENullSearchString() : ESearchStringError("Tried to search for empty string.") {}
+};
+class EInvalidExpression : public ESearchStringError {
+public:
+    explicit EInvalidExpression(const std::string &text) : ESearchStringError("Invalid expression: " + text) {}
+};
+class EFileError : public ESearchEngineError {
+public:
+    using ESearchEngineError::ESearchEngineError;
+};
+class ENoFilesFound : public EFileError {
+public:
+    ENoFilesFound() : EFileError("No files found") {}
+};
+class EInvalidFileSpec : public EFileError {
+public:
+    EInvalidFileSpec() : EFileError("No files specified.") {}
+};
+// The run time's input/output error: the system's text for errno.
+class EInOutError : public toolbox::Exception {
+public:
+    explicit EInOutError(int errorCode);
+    int ErrorCode;
+};
+
+// The last search, library-wide: lines scanned and milliseconds taken.
+inline std::atomic<int64_t> TotalLines{0};
+inline std::atomic<uint32_t> ElapsedTicks{0};
+
+// Scans one file's text and records the matching lines.
+//
+// The results are exactly those of a single forward pass of the state machine
+// (ScanPlainReference/ScanExpressionReference walk it byte by byte). Lines are
+// independent for that machine: its state is reset at every line feed and
+// after every recorded match. ScanPlain and ScanExpression therefore only run
+// it over lines that contain a byte sequence every match must contain, found
+// with memchr-style skipping, and count the line feeds in between in bulk.
+class TSearchMatcher {
+public:
+    TSearchMatcher(TSearchInfo &info, TSearchResults &results);
+
+    // Translate table, case folding of the pattern and, with soExpressions,
+    // CompileExpression. Call once per search.
+    void Prepare();
+    void CompileExpression();
+
+    // The text to scan: length bytes followed by a NUL at text[length].
+    void SetBuffer(const char *text, size_t length);
+    void Scan(); // the matcher chosen by Prepare
+    void ScanPlain();
+    void ScanExpression();
+    void ScanPlainReference();
+    void ScanExpressionReference();
+
+    // P is where the scan stands (one past the match), LS the start of the line.
+    bool RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P);
+    bool IsWholeWord(ptrdiff_t MS, ptrdiff_t P) const;
+
+    std::string CurrentFile;
+    int32_t LineCounter = 1;
+    // Set from another thread to end the scan early; checked between lines
+    // and before each recorded match, so nothing is recorded after it is seen.
+    const std::atomic<bool> *StopFlag = nullptr;
+
+    const std::string &Pattern() const { return PatternText; }
+    const std::array<uint8_t, 256> &TranslateTable() const { return Translate; }
+    bool ClassContains(int k, uint8_t b) const { return ClassTable[k][b]; }
+
+private:
+    struct LineRun {
+        enum How { Continue, Done, CountRest };
+        ptrdiff_t Next; // where the scan goes on
+        How Then;       // go on; the file is done; only line feeds are left
+    };
+    void BuildPatternCodes();
+    void BuildPrefilter();
+    void ParseClass(size_t &pos, int &k);
+    LineRun RunPlain(ptrdiff_t P, bool oneLine);
+    LineRun RunExpression(ptrdiff_t P, bool oneLine);
+    void ScanLines(bool expression);
+    ptrdiff_t NextCandidate(ptrdiff_t from) const;
+    bool StopSeen() const { return StopFlag && StopFlag->load(std::memory_order_relaxed); }
+
+    TSearchInfo &Info;
+    TSearchResults &Results;
+    std::string PatternText;          // after case folding and compiling
+    std::vector<int16_t> Pat;         // 1-based pattern codes; -1 beyond the end
+    std::array<uint8_t, 256> Translate{};
+    std::array<std::array<bool, 256>, 16> ClassTable{}; // 1..15 used
+    bool Expression = false;
+    bool FoundInFile = false;
+    const uint8_t *Buf = nullptr;
+    ptrdiff_t End = 0; // position of the terminating NUL
+
+    // Prefilter: a byte run every match must contain, located by one of its
+    // bytes (the rarest), whose preimages under the translate table are Seek.
+    // Each element of the run is the set of raw bytes that can stand there.
+    enum class Filter { None, Never, Run };
+    Filter Kind = Filter::None;
+    std::vector<std::array<bool, 256>> Run;
+    ptrdiff_t RunOffset = 0;   // the element looked for first
+    std::vector<uint8_t> Seek; // its bytes
+};
+
+// Where the results go: the window's tree and status bar, the command line's
+// output, or a test's record. Called in the owner's thread only.
+class TSearchResultView {
+public:
+    virtual ~TSearchResultView() = default;
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+    // Returns a handle for the new top-level node.
+    virtual int AddFileNode(const TSearchResult &entry) = 0;
+    virtual void AddLineNode(int fileNode, const TSearchResult &entry) = 0;
+    virtual void SelectNode(int node) = 0;
+    virtual void ExpandNode(int node) = 0;
+    virtual void ExpandAll() = 0;
+    virtual std::string StatusText() const = 0;
+    virtual void SetStatusText(const std::string &text) = 0;
+    virtual void ShowError(const std::string &text) = 0; // error icon, OK button
+};
+
+// The body of the search thread, without the thread.
+class TSearchEngine {
+public:
+    // Runs fn in the owner's thread and returns when it has run there.
+    using SyncProc = std::function<void(const std::function<void()> &fn)>;
+
+    TSearchEngine(const TSearchInfo &info, TSearchResultView &view, toolbox::ide::TIToolServices *toolServices,
+                  const toolbox::Clock &clock = toolbox::systemClock());
+
+    void Execute(); // the whole search, SearchFinished included
+    void Terminate() { Stop.store(true); }
+    bool Terminated() const { return Stop.load(); }
+
+    void SearchFileList(const std::vector<std::string> &files);
+    void ReadDiskFile(const std::string &name);
+    void ReadEditorBuffer(const std::string &name);
+    void UpdateTree();     // owner's thread
+    void SearchFinished(); // owner's thread
+
+    SyncProc Synchronize;  // default: run directly
+    const TSearchInfo &Info() const { return Request; }
+    const TSearchResults &Results() const { return ResultList; }
+    const std::string &ErrorText() const { return Error; }
+    size_t Delivered = 0;
+
+private:
+    void Sync(const std::function<void()> &fn);
+    std::string CountsText(bool trailingBlank) const;
+
+    TSearchInfo Request;
+    TSearchResults ResultList;
+    TSearchMatcher Matcher;
+    TSearchResultView &View;
+    toolbox::ide::TIToolServices *ToolServices;
+    const toolbox::Clock &Clock;
+    std::string CurrentFile;
+    std::string Error;
+    std::atomic<bool> Stop{false};
+    std::vector<char> Buffer; // reused from file to file
+};
+
+} // namespace trovix

@@ -1,0 +1,193 @@
+#include "filestuf.h"
+
+#include "toolbox/ansi.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace trovix {
+
+namespace {
+
+bool IsSeparator(char c)
+{
+#ifdef _WIN32
+    return c == '/' || c == '\\' || c == ':';
+#else
+    return c == '/';
+#endif
+}
+
+std::string Normalised(std::string path)
+{
+#ifndef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+}
+
+// "." and what follows the last one, or empty.
+std::string ExtensionOf(const std::string &name)
+{
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::vector<std::string> SplitList(const std::string &text)
+{
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            items.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return items;
+}
+
+enum class EntryKind { File, Directory, Other };
+
+EntryKind KindOf(const std::string &path, unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return EntryKind::File;
+    case DT_DIR:
+        return EntryKind::Directory;
+    case DT_LNK:
+    case DT_UNKNOWN:
+        break;
+    default:
+        return EntryKind::Other; // devices, pipes and sockets are not searched
+    }
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return EntryKind::Other;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::Directory;
+    if (S_ISLNK(st.st_mode)) {
+        // A link to a file is searched; a link to a directory is never walked,
+        // so links cannot lead the walk round in circles.
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return EntryKind::File;
+        return EntryKind::Other;
+    }
+    return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+} // namespace
+
+bool WildMatch(const std::string &mask, const std::string &name)
+{
+    size_t i = 0;
+    while (true) {
+        if (i >= mask.size() || i >= name.size())
+            return mask.size() == name.size();
+        if (mask[i] == '*')
+            return true;
+        if (mask[i] != '?' && mask[i] != name[i])
+            return false;
+        ++i;
+    }
+}
+
+namespace {
+
+struct Entry {
+    std::string Name;
+    EntryKind Kind;
+};
+// Listings already read during one ParseFileSpecs call: a directory item is
+// walked once per default extension, and the disk is read only the first time.
+using ListingCache = std::map<std::string, std::vector<Entry>>;
+
+const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, std::vector<Entry> &own)
+{
+    if (cache) {
+        auto it = cache->find(dir);
+        if (it != cache->end())
+            return it->second;
+    }
+    std::vector<Entry> entries;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue; // hidden, and "." and ".."
+            std::string name = e->d_name;
+            const EntryKind kind = KindOf(dir + name, e->d_type);
+            if (kind != EntryKind::Other)
+                entries.push_back({std::move(name), kind});
+        }
+        closedir(d);
+    }
+    // The system's order varies from disk to disk; name order makes results
+    // reproducible.
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.Name < b.Name; });
+    if (cache)
+        return (*cache)[dir] = std::move(entries);
+    own = std::move(entries);
+    return own;
+}
+
+void Walk(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
+          ListingCache *cache)
+{
+    if (directory.empty())
+        return;
+    std::string dir = Normalised(directory);
+    if (!IsSeparator(dir.back()))
+        dir += '/';
+    std::vector<Entry> own;
+    const std::vector<Entry> &entries = Listing(dir, cache, own);
+    const std::string maskName = toolbox::lowerCaseAZ(mask);
+    const std::string maskExt = toolbox::lowerCaseAZ(ExtensionOf(mask));
+    for (const Entry &e : entries) {
+        if (e.Kind == EntryKind::Directory) {
+            if (descend)
+                Walk(dir + e.Name, mask, true, list, cache);
+            continue;
+        }
+        const std::string lower = toolbox::lowerCaseAZ(e.Name);
+        if (WildMatch(maskName, lower) && WildMatch(maskExt, ExtensionOf(lower)))
+            list.push_back(dir + e.Name);
+    }
+}
+
+} // namespace
+
+void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list)
+{
+    Walk(directory, mask, descend, list, nullptr);
+}
+
+void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend,
+                    std::vector<std::string> &list)
+{
+    ListingCache cache;
+    for (const std::string &raw : SplitList(specs)) {
+        const std::string item = Normalised(raw);
+        size_t sep = item.size();
+        while (sep > 0 && !IsSeparator(item[sep - 1]))
+            --sep;
+        // sep: length of the path part, up to and including the last separator
+        if (item.find('.', sep) != std::string::npos) {
+            Walk(item.substr(0, sep), item.substr(sep), descend, list, &cache);
+            continue;
+        }
+        std::string dir = item;
+        if (!IsSeparator(dir.back()))
+            dir += '/';
+        std::vector<std::string> exts = SplitList(extensions);
+        if (exts.empty())
+            exts.emplace_back();
+        for (const std::string &ext : exts)
+            Walk(dir, "*." + ext, descend, list, &cache);
+    }
+}
+
+} // namespace trovix

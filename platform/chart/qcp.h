@@ -1,0 +1,12 @@
+#pragma once
+// QCustomPlot's header uses Qt's lower-case keywords, which this project
+// switches off; lend them for this one include.
+#define signals Q_SIGNALS
+#define slots Q_SLOTS
+#define emit Q_EMIT
+#define foreach Q_FOREACH
+#include <qcustomplot.h>
+#undef signals
+#undef slots
+#undef emit
+#undef foreach

@@ -36,30 +36,22 @@ QFont pixelFont(const QString &family, int pixels)
 QStringList TAboutBox::hiddenText()
 {
     static const char *const lines[] = {
-        "My code compiled at the first try.",
-        "I am now looking for the catch.",
-        "It worked yesterday.",
-        "Yesterday is not a supported platform.",
-        "A byte walked into a bar",
-        "and asked for a nibble.",
-        "The compiler is never wrong;",
-        "it is only painfully literal.",
-        "Begin and end are easy.",
-        "Everything in between is debugging.",
-        "Undo is the most honest button",
-        "on the toolbar.",
+        "My code compiled at the first try. Suspicious.",
+        "It worked yesterday. Yesterday is not a platform.",
+        "A byte walked into a bar and asked for a nibble.",
+        "The compiler is never wrong, only very literal.",
+        "Begin and end are easy; the rest is debugging.",
+        "Undo is the most honest button on the toolbar.",
         "Tabs or spaces? Yes.",
-        "Press any key to continue.",
-        "No, not that one.",
+        "Press any key to continue. No, not that one.",
         "There is no place like 127.0.0.1.",
-        "Every program has one more bug",
-        "and one line too many.",
-        "The manual said: Windows 95 or better.",
-        "So I installed a text editor.",
+        "Every program has one more bug and one line too many.",
+        "Real programmers count from zero.",
+        "A semicolon a day keeps the compiler away.",
     };
     QStringList out;
-    for (size_t i = 0; i < std::size(lines); i += 2)
-        out << QString::fromLatin1(lines[i]) << QString::fromLatin1(lines[i + 1]) << QString();
+    for (const char *line : lines)
+        out << QString::fromLatin1(line) << QString();
     return out;
 }
 

@@ -43,6 +43,11 @@ void TfrmEditor::actFilePrintExecute()
     toolbox::ui::PrintRequest request;
     request.printer = pdlgEditor;
     request.copies = 1;
+    // The dialog warns when no printer is installed, offers no page range and
+    // no printing to a file.
+    request.warnNoPrinter = true;
+    request.offerPageRange = false;
+    request.offerPrintToFile = false;
     if (!m_dialogs->print(this, request))
         return;
     const int copies = std::max(1, request.copies);

@@ -97,9 +97,11 @@ TEST(AboutBox, DoubleClickSwitchesTheHiddenTextAndOkSwitchesItOff)
     EXPECT_EQ(box.result(), QDialog::Accepted);
     // The one-liners come each with an empty line after it.
     const QStringList text = TAboutBox::hiddenText();
-    ASSERT_GE(text.size(), 6);
-    for (int i = 2; i < text.size(); i += 3)
-        EXPECT_EQ(text[i], QString()) << i;
+    ASSERT_GE(text.size(), 12);
+    for (int i = 0; i < text.size(); i += 2) {
+        EXPECT_FALSE(text[i].isEmpty()) << i;
+        EXPECT_EQ(text[i + 1], QString()) << i;
+    }
 }
 
 TEST_F(EditorTest, AboutCommandShowsTheBoxModallyEachTimeFresh)

@@ -135,8 +135,16 @@ TEST_F(PrintTest, CancelledDialogPrintsNothing)
 {
     open();
     setText("x");
-    dialogs.answerPrint([](PrintRequest &) { return false; });
+    PrintRequest asked;
+    dialogs.answerPrint([&](PrintRequest &r) {
+        asked = r;
+        return false;
+    });
     w->actFilePrint->trigger();
+    EXPECT_TRUE(asked.warnNoPrinter);
+    EXPECT_FALSE(asked.offerPageRange);
+    EXPECT_FALSE(asked.offerPrintToFile);
+    EXPECT_EQ(asked.copies, 1);
     EXPECT_FALSE(QFile::exists(pdf()));
     EXPECT_EQ(w->pmmopEditor->PageCount(), 0);
 }

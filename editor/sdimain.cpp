@@ -335,8 +335,11 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
         oophltEditor->CommentSingleLine().Assign(oophltEditor->CommentBrace());
         PrintCancelled = false;
         ResetDocument();
+        // A relative name is made full: the caption shows the full path, and a
+        // recent-files entry must still find the file from another folder.
         if (!arguments.isEmpty())
-            OpenDocument(arguments.first());
+            OpenDocument(arguments.first().isEmpty() ? arguments.first()
+                                                     : QFileInfo(arguments.first()).absoluteFilePath());
     } catch (const std::exception &e) {
         showException(e);
     }
@@ -549,10 +552,15 @@ void TfrmEditor::registerUpdates()
     ActionList1->add(EditCut1, selection);
     ActionList1->add(EditCopy1, selection);
     ActionList1->add(actEditDelete, selection);
-    ActionList1->add(EditPaste1, [](QAction *a) {
+    // Asking the clipboard on every idle pass would cost a round trip to its
+    // owner after each key press; its contents are read when they change.
+    auto readClipboard = [this] {
         const QMimeData *m = QGuiApplication::clipboard()->mimeData();
-        a->setEnabled(m && m->hasText());
-    });
+        m_clipboardHasText = m && m->hasText();
+    };
+    readClipboard();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, readClipboard);
+    ActionList1->add(EditPaste1, [this](QAction *a) { a->setEnabled(m_clipboardHasText); });
     ActionList1->add(actInsert, [this](QAction *a) { a->setChecked(!pmmoEditor->Overwrite()); });
     ActionList1->add(actEditFindNext, [this](QAction *a) { a->setEnabled(m_searched); });
     ActionList1->add(actViewToolbar, [this](QAction *a) { a->setChecked(!rxsbrEditor->isHidden()); });

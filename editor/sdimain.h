@@ -212,6 +212,7 @@ private:
     QList<QAction *> m_actions;
     bool m_restored = false;
     bool m_searched = false;
+    bool m_clipboardHasText = false;
     double m_calculatorValue = 0;
     QString m_iniFileName;
     std::unique_ptr<toolbox::TOOPHighlighter> m_highlighter;

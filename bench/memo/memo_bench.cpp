@@ -147,7 +147,6 @@ int runOurs(const std::string &bytes)
     TPlusMemo memo;
     TPlusGutter gutter;
     memo.setFont(benchFont());
-    memo.resize(800, 900);
     gutter.setMemo(&memo);
 #ifdef MEMO_BENCH_OOP
     TOOPHighlighter hl;
@@ -160,6 +159,8 @@ int runOurs(const std::string &bytes)
     QElapsedTimer t;
     t.start();
     memo.loadFromBytes(bytes);
+    // As in a window: the widget gets its size when it is first shown.
+    memo.resize(800, 900);
     memo.show();
     memo.viewport()->repaint();
     QApplication::processEvents();
@@ -183,12 +184,12 @@ int runQt(const std::string &bytes)
     const long base = statusKb("VmRSS:");
     QPlainTextEdit edit;
     edit.setFont(benchFont());
-    edit.resize(800, 900);
     TrivialHighlighter hl(edit.document());
 
     QElapsedTimer t;
     t.start();
     edit.setPlainText(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
+    edit.resize(800, 900);
     edit.show();
     edit.viewport()->repaint();
     QApplication::processEvents();

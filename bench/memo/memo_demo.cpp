@@ -1,5 +1,5 @@
 // Shows a Pascal file in the memo with its gutter, highlighted by the Object
-// Pascal highlighter: memo_demo [file.pas]
+// Pascal highlighter: memo_demo [file.pas [font family]]
 #include "toolbox/memo/plusgutter.h"
 #include "toolbox/memo/plusmemo.h"
 
@@ -43,6 +43,8 @@ int main(int argc, char **argv)
     lay->addWidget(memo);
 
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (argc > 2)
+        f = QFont(QString::fromLocal8Bit(argv[2]));
     f.setPixelSize(13);
     memo->setFont(f);
     gutter->setFont(f);
@@ -58,7 +60,7 @@ int main(int argc, char **argv)
     memo->setHighlighter(&hl);
 
     std::string bytes = kSample;
-    if (argc > 1) {
+    if (argc > 1 && argv[1][0]) {
         QFile file(QString::fromLocal8Bit(argv[1]));
         if (file.open(QIODevice::ReadOnly)) {
             QByteArray b = file.readAll();
@@ -66,9 +68,10 @@ int main(int argc, char **argv)
         }
     }
     memo->loadFromBytes(bytes);
-    memo->setSelection(690, 700);
     w.resize(640, 600);
     w.show();
     memo->setFocus();
+    memo->setSelection(690, 700);
+    memo->setCaretOffset(0);
     return app.exec();
 }

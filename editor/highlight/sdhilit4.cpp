@@ -128,8 +128,15 @@ struct TScopeDependantKeywordList::Lookup {
     int maxWordLength = 0;
 };
 
-TScopeDependantKeywordList::TScopeDependantKeywordList() = default;
-TScopeDependantKeywordList::~TScopeDependantKeywordList() = default;
+namespace detail {
+// The start/stop pass's scratch positions live as long as any instance of
+// either scope-dependent list.
+void retainScratchPositions();
+void releaseScratchPositions();
+} // namespace detail
+
+TScopeDependantKeywordList::TScopeDependantKeywordList() { detail::retainScratchPositions(); }
+TScopeDependantKeywordList::~TScopeDependantKeywordList() { detail::releaseScratchPositions(); }
 
 const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::lookup(const TCharSet &delimiters) const
 {

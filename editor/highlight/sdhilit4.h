@@ -184,6 +184,7 @@ private:
     struct Pass;
     bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
+    bool isBodyMark(const MemoText &m, int par, int off) const;
 
     // Characters that may begin a key, per scope (built when preparing).
     struct ScopeTable {

@@ -29,7 +29,9 @@ struct TScopeDependantStartStopKeyList::Pass {
     const TCharSet &D;
 };
 
-TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList()
+namespace detail {
+
+void retainScratchPositions()
 {
     if (g_listInstances++ == 0) {
         g_A = new TPlusNavigator();
@@ -38,7 +40,7 @@ TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList()
     }
 }
 
-TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList()
+void releaseScratchPositions()
 {
     if (--g_listInstances == 0) {
         delete g_A;
@@ -47,6 +49,11 @@ TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList()
         g_A = g_B = g_C = nullptr;
     }
 }
+
+} // namespace detail
+
+TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList() { detail::retainScratchPositions(); }
+TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList() { detail::releaseScratchPositions(); }
 
 void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
 {
@@ -263,6 +270,18 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     return found;
 }
 
+bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int off) const
+{
+    int lo = m.marksLowerBound(par, off);
+    const auto &mk = m.paragraph(par).marks;
+    if (size_t(lo) >= mk.size() || int(mk[size_t(lo)].offset) != off)
+        return false;
+    const THighlightState &s = m.state(mk[size_t(lo)].state);
+    int k = s.topKey();
+    return k >= 0 && k < Count() && m_keys[size_t(k)].KeyType == 1 && s.StartSpan == 0 &&
+           s.Context == int16_t(m_keys[size_t(k)].Context + 0x2000);
+}
+
 bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C)
 {
     MemoText &m = ps.memo;
@@ -353,7 +372,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             }
             // Marks inside the start text, and one right after it, go.
             {
-                auto &mk = const_cast<std::vector<MemoMark> &>(m.paragraph(par).marks);
+                const std::vector<MemoMark> &mk = m.paragraph(par).marks;
                 int a = m.marksUpperBound(par, Poff);
                 int b = m.marksLowerBound(par, Poff + n);
                 for (int x = b - 1; x >= a; --x)
@@ -376,7 +395,14 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             st.StopLength = uint8_t(K.StopKeyLength);
             TPlusNavigator pos(&m);
             pos.setParOffset(par, Poff);
-            m.overwriteMark(pos, st);
+            // A body mark at P (the nested start text follows the enclosing
+            // start text directly, as in asm{...}) stays: overwriting it would
+            // lose the body, and the range's restore state would bring back
+            // the start text's attributes instead of the body's.
+            if (isBodyMark(m, par, Poff))
+                m.insertMark(pos, st);
+            else
+                m.overwriteMark(pos, st);
             if (K.KeyType == 1) {
                 THighlightState body = st;
                 body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);

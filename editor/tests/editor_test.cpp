@@ -105,6 +105,19 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         menus << a->text() + QLatin1Char('|') + a->statusTip();
     EXPECT_EQ(menus, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&View|View commands",
                                   "Tools|Miscanalious tools", "&Help|Help topics"}));
+    auto names = [](QMenu *m) {
+        QStringList out;
+        for (QAction *a : m->actions())
+            out << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->objectName() : a->objectName());
+        return out;
+    };
+    EXPECT_EQ(names(w->menuBar()->actions()[0]->menu()),
+              (QStringList{"FileNew1", "FileOpen1", "Reopen1", "FileSave1", "FileSaveAs1", "-", "actFilePrint",
+                           "actCancelPrint", "-", "FileExit1"}));
+    EXPECT_EQ(names(w->menuBar()->actions()[2]->menu()),
+              (QStringList{"actViewToolbar", "actViewStatusBar", "actViewGutter", "-", "actViewFlatButtons",
+                           "actViewCustomizeToolbar", "-", "actViewDisplayOptions", "actEditTabStops", "actAutoIndent"}));
+    EXPECT_EQ(names(w->pmmoToolbar), (QStringList{"actViewToolbar", "-", "actViewFlatButtons", "actViewCustomizeToolbar"}));
     QStringList popup;
     for (QAction *a : w->ppmuEditor->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());

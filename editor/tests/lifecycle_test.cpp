@@ -1,6 +1,7 @@
 // New, Open, Reopen, Save, Save As and closing, with every answer of the prompts.
 #include "fixture.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <filesystem>
@@ -39,6 +40,17 @@ TEST_F(EditorTest, CommandLineFileIsOpened)
     EXPECT_EQ(panel(4), QStringLiteral(" "));
 }
 
+TEST_F(EditorTest, RelativeCommandLineNameBecomesFullPath)
+{
+    writeAll(dir.file("rel.pas"), "x");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    open({QStringLiteral("rel.pas")});
+    QDir::setCurrent(old);
+    EXPECT_EQ(w->CurrentFileName, QFileInfo(path("rel.pas")).absoluteFilePath());
+    EXPECT_EQ(w->rxmruRepon->items(), QStringList{w->CurrentFileName});
+}
+
 TEST_F(EditorTest, MissingCommandLineFileShowsErrorAndLeavesUntitled)
 {
     dialogs.answerMessage(mrOk);
@@ -71,7 +83,9 @@ TEST_F(EditorTest, FolderIsNoFileToOpen)
 TEST_F(EditorTest, ClosingUnmodifiedAsksNothing)
 {
     open();
-    EXPECT_TRUE(tryClose());
+    w->FileExit1->trigger(); // as the close box
+    QApplication::processEvents();
+    EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(dialogs.asked().empty());
 }
 

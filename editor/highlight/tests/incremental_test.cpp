@@ -67,7 +67,7 @@ uint32_t seedFromEnv()
     return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
-void runRandomEdits(uint32_t seed, int edits, bool editorDesign)
+void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery)
 {
     std::mt19937 rng(seed);
     TOOPHighlighter h, fresh;
@@ -115,10 +115,13 @@ void runRandomEdits(uint32_t seed, int edits, bool editorDesign)
                 std::printf("  %d '%s' %s\n", p, std::string(m.paragraphText(p)).c_str(), dumpMarks(m, p).c_str());
         }
         // A view shows a few paragraphs near the edit; the rest stays lazy.
-        int first = std::max(0, at.par - 2);
-        for (int p = first; p < std::min(m.paragraphCount(), first + 5); ++p)
-            m.prepareParagraph(p);
-        if (step % 3 != 0)
+        // Sometimes several edits come before the next paint.
+        if (std::uniform_int_distribution<int>(0, 9)(rng) >= 3) {
+            int first = std::max(0, at.par - 2);
+            for (int p = first; p < std::min(m.paragraphCount(), first + 5); ++p)
+                m.prepareParagraph(p);
+        }
+        if (step % compareEvery != 0)
             continue;
         m.prepareAll();
         ref.loadFromBytes(m.saveToBytes());
@@ -144,7 +147,7 @@ TEST(IncrementalHighlight, RandomEditsMatchAFreshHighlight)
     uint32_t seed = seedFromEnv();
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     for (int round = 0; round < 4; ++round)
-        runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1);
+        runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1, round < 2 ? 3 : 11);
 }
 
 TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
@@ -168,4 +171,40 @@ TEST(IncrementalHighlight, TypingTheStopTextRestoresTheFollowingLines)
     m.insertText({0, 7}, "'");
     m.prepareAll();
     EXPECT_EQ(hltest::classes(m), ".....SSS.|CCCCCC|CCCCC|CCCC");
+}
+
+// Any bytes at all (a binary file opened by mistake): the passes finish, and
+// edits still agree with a fresh highlight.
+TEST(IncrementalHighlight, RandomBytesSmoke)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    std::mt19937 rng(seed);
+    const std::string special = "'{}$(*)/ \t\r\n0123456789abcdefASMENDasmend";
+    auto randomBytes = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += rng() % 3 ? special[rng() % special.size()] : char(rng() & 0xFF);
+        return s;
+    };
+    TOOPHighlighter h, fresh;
+    for (int round = 0; round < 20; ++round) {
+        MemoText m, ref;
+        m.setHighlighter(&h);
+        ref.setHighlighter(&fresh);
+        m.loadFromBytes(randomBytes(3000));
+        m.prepareAll();
+        for (int e = 0; e < 30; ++e) {
+            TextPos at = randomPos(rng, m);
+            if (rng() % 2)
+                m.insertText(at, randomBytes(1 + int(rng() % 8)));
+            else
+                m.deleteText(at, m.fromAbsolute(std::min(m.textLength(), m.absolute(at) + 1 + int(rng() % 8))));
+            m.prepareParagraph(at.par);
+        }
+        m.prepareAll();
+        ref.loadFromBytes(m.saveToBytes());
+        ref.prepareAll();
+        ASSERT_EQ(snapshot(m), snapshot(ref)) << "seed " << seed << ", round " << round;
+    }
 }

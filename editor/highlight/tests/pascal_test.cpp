@@ -41,6 +41,8 @@ TEST(PascalHighlighter, SnippetTable)
         {"{ a\r\nb\r\nc } d", "CCC|C|CCC.."},
         {"asm mov eax, 1 end;", "kkkbAAAbbbbbbNbkkk."},
         {"asm { the end } end", "kkkbCCCCCCCCCCCbkkk"},
+        // A comment right after asm: the body comes back after it.
+        {"asm{c} nop 'x' end", "kkkCCCbAAAbSSSbkkk"},
         {"a and b", "..KKK.."},
         {"asm and end", "kkkbAAAbkkk"},
         {"asm\r\n  AND eax, $1F\r\nend", "kkk|bbAAAbbbbbbNNN|kkk"},

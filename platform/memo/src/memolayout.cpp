@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace toolbox {
 
@@ -61,6 +62,10 @@ void MemoLayout::setFonts(const QFont &base, const QFont &alt)
         f.setItalic(i & 2);
         fillVariant(m_variants[size_t(i)], f);
     }
+    m_maxAdv = 0;
+    for (const MemoFontVariant &v : m_variants)
+        for (float a : v.adv)
+            m_maxAdv = std::max(m_maxAdv, double(a));
     auto same = [&](int a, int b) { return m_variants[size_t(a)].adv == m_variants[size_t(b)].adv; };
     m_uniform = same(0, 1) && same(0, 2) && same(0, 3);
     m_altDiffers = !(same(0, 4) && same(0, 5) && same(0, 6) && same(0, 7));
@@ -152,10 +157,10 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts) const
     int lastBreak = -1;
     double x = 0;
     // Widths of the characters of the current line, to re-measure the carried word.
-    std::vector<float> widths;
-    std::vector<uint8_t> bytes;
-    widths.reserve(256);
-    bytes.reserve(256);
+    std::vector<float> &widths = m_carryWidths;
+    std::vector<uint8_t> &bytes = m_carryBytes;
+    widths.clear();
+    bytes.clear();
     walk(p, 0, L, [&](int i, uint8_t c, const float *adv) {
         double w = c == '\t' ? nextTab(x) - x : adv[c];
         const bool space = c == ' ' || c == '\t';
@@ -195,11 +200,16 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts) const
 int MemoLayout::countLines(int p, double *natural) const
 {
     const int L = m_text.paragraphLength(p);
+    *natural = -1; // unknown: measured when the widest line is asked for
+    if (!wrapping())
+        return 1;
+    // Most lines fit by their length alone: no need to look at each byte.
+    if (L * m_maxAdv <= m_wrapWidth && !std::memchr(m_text.paragraphText(p).data(), '\t', size_t(L)))
+        return 1;
     double x = 0;
     walk(p, 0, L, [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
-    if (natural)
-        *natural = x;
-    if (!wrapping() || x <= m_wrapWidth)
+    *natural = x;
+    if (x <= m_wrapWidth)
         return 1;
     return wrapLines(p, nullptr);
 }
@@ -244,10 +254,19 @@ void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
         remeasure(p);
 }
 
+double MemoLayout::naturalWidth(int p) const
+{
+    double x = 0;
+    walk(p, 0, m_text.paragraphLength(p), [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
+    return x;
+}
+
 bool MemoLayout::remeasure(int p)
 {
     double nat;
     int n = countLines(p, &nat);
+    if (!wrapping())
+        nat = naturalWidth(p); // the sideways scroll range needs it
     float old = m_natural[size_t(p)];
     m_natural[size_t(p)] = float(nat);
     if (m_maxNatural >= 0) {
@@ -268,8 +287,11 @@ double MemoLayout::maxNaturalWidth() const
 {
     if (m_maxNatural < 0) {
         float m = 0;
-        for (float w : m_natural)
-            m = std::max(m, w);
+        for (size_t p = 0; p < m_natural.size(); ++p) {
+            if (m_natural[p] < 0)
+                m_natural[p] = float(naturalWidth(int(p)));
+            m = std::max(m, m_natural[p]);
+        }
         m_maxNatural = m;
     }
     return m_maxNatural;

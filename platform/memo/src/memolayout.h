@@ -88,6 +88,7 @@ private:
     // Walks the characters of p from `from`, calling f(offset, byte, advance-table).
     template <class F> void walk(int p, int from, int to, F &&f) const;
     int countLines(int p, double *natural) const;
+    double naturalWidth(int p) const;
     int wrapLines(int p, std::vector<int> *starts) const;
     void buildTree();
     void treeAdd(int i, int delta);
@@ -101,14 +102,18 @@ private:
     int m_tabStops = 8;
     double m_wrapWidth = 0;
     double m_cell = 8;
+    double m_maxAdv = 8; // widest byte of any variant
     int m_lineHeight = 16;
     int m_ascent = 12;
 
     std::vector<int> m_lineCount;
-    std::vector<float> m_natural;
+    mutable std::vector<float> m_natural; // -1: not measured (fits, or no wrap)
     std::vector<int> m_tree; // Fenwick tree over m_lineCount, 1-based
     int m_total = 0;
     mutable double m_maxNatural = -1;
+    // Scratch of the wrap: the characters since the last break.
+    mutable std::vector<float> m_carryWidths;
+    mutable std::vector<uint8_t> m_carryBytes;
 };
 
 } // namespace toolbox

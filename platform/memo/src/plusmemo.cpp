@@ -392,7 +392,9 @@ TPlusMemo::DisplayLine TPlusMemo::displayLine(int i) const
 
 void TPlusMemo::Impl::updateWrapWidth()
 {
-    if (!q->m_wordWrap) {
+    // A memo not shown yet has no real width: it waits for one instead of
+    // wrapping a whole file at a placeholder size.
+    if (!q->m_wordWrap || !q->isVisible()) {
         layout.setWrapWidth(0);
         return;
     }
@@ -661,15 +663,21 @@ void TPlusMemo::Impl::afterCommand()
 void TPlusMemo::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
-    const double before = d->layout.wrapWidth();
-    d->updateWrapWidth();
-    if (d->layout.wrapWidth() != before) {
-        d->layout.rebuildAll();
-        d->topSub = std::clamp(d->topSub, 0, d->layout.lineCountOf(d->topPar) - 1);
+    d->widthChanged();
+}
+
+void TPlusMemo::Impl::widthChanged()
+{
+    const double before = layout.wrapWidth();
+    updateWrapWidth();
+    if (layout.wrapWidth() != before) {
+        layout.rebuildAll();
+        topSub = std::clamp(topSub, 0, layout.lineCountOf(topPar) - 1);
+        q->viewport()->update();
     }
-    d->setTopLine(d->firstVisibleLine());
-    d->syncScrollBars();
-    Q_EMIT viewChanged();
+    setTopLine(firstVisibleLine());
+    syncScrollBars();
+    Q_EMIT q->viewChanged();
 }
 
 void TPlusMemo::scrollContentsBy(int, int)

@@ -798,6 +798,11 @@ void TPlusMemo::keyPressEvent(QKeyEvent *e)
 
 bool TPlusMemo::event(QEvent *e)
 {
+    if (e->type() == QEvent::Show) {
+        const bool r = QAbstractScrollArea::event(e);
+        d->widthChanged();
+        return r;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
         // Keys that type or move the caret belong to the memo even when a
         // window shortcut uses them; Ins and Ctrl combinations do not.

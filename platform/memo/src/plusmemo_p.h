@@ -73,6 +73,7 @@ public:
     // ---- layout and geometry (plusmemo.cpp) -------------------------------------------
     void relayoutAll();
     void updateWrapWidth();
+    void widthChanged(); // after a resize or when first shown
     void paragraphsReplaced(int first, int oldCount, int newCount);
     int firstVisibleLine() const { return layout.firstLineOf(topPar) + topSub; }
     int fullyVisibleLines() const;

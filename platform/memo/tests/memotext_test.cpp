@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
 using namespace toolbox;
 
 namespace {
@@ -187,4 +191,50 @@ TEST(MemoText, HooksRunOnFlaggedParagraphsAndTheSweepIsLazy)
         EXPECT_EQ(h.memos().size(), 0u);
     }
     EXPECT_EQ(m.highlighter(), nullptr);
+}
+
+// Random edits against a plain string with the same edits: texts, removed
+// bytes and absolute positions stay in step. Prints its seed.
+TEST(MemoText, RandomEditsKeepTextAndPositionsInStep)
+{
+    uint32_t seed = 20261212;
+    if (const char *s = std::getenv("MEMO_SEED"))
+        seed = uint32_t(std::strtoul(s, nullptr, 10));
+    std::printf("MEMO_SEED=%u\n", seed);
+    std::mt19937 rng(seed);
+    const char *pieces[] = {"a", "bc", " ", "\r\n", "x\r\ny", "\r\n\r\n", "long line text", "\t", "z"};
+    MemoText m;
+    std::string ref = "start\r\nof\r\ntext";
+    m.loadFromBytes(ref);
+    auto toAbs = [&](TextPos p) { return size_t(m.absolute(p)); };
+    for (int step = 0; step < 3000; ++step) {
+        int64_t len = m.textLength();
+        ASSERT_EQ(size_t(len), ref.size()) << "step " << step;
+        int64_t a = std::uniform_int_distribution<int64_t>(0, len)(rng);
+        TextPos pa = m.fromAbsolute(a);
+        int kind = int(rng() % 5);
+        if (kind <= 1) {
+            std::string t = pieces[rng() % std::size(pieces)];
+            size_t at = toAbs(pa);
+            TextPos end = m.insertText(pa, t);
+            ref.insert(at, t);
+            ASSERT_EQ(toAbs(end), at + t.size());
+        } else if (kind == 2) {
+            int64_t b = std::uniform_int_distribution<int64_t>(0, len)(rng);
+            TextPos pb = m.fromAbsolute(b);
+            size_t x = toAbs(std::min(pa, pb)), y = toAbs(std::max(pa, pb));
+            ASSERT_EQ(m.deleteText(pa, pb), ref.substr(x, y - x));
+            ref.erase(x, y - x);
+        } else if (kind == 3) {
+            size_t at = toAbs(pa);
+            m.splitParagraph(pa);
+            ref.insert(at, "\r\n");
+        } else if (m.paragraphCount() > 1) {
+            int p = int(rng() % unsigned(m.paragraphCount() - 1));
+            size_t at = size_t(m.paragraphStart(p) + m.paragraphLength(p));
+            m.joinParagraphs(p);
+            ref.erase(at, 2);
+        }
+        ASSERT_EQ(m.saveToBytes(), ref) << "seed " << seed << ", step " << step;
+    }
 }

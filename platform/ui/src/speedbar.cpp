@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -120,6 +122,26 @@ void SpeedButton::sync()
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isCheckable() && m_action->isChecked());
     setAutoRaise(m_bar->flatButtons());
+}
+
+void SpeedButton::paintEvent(QPaintEvent *event)
+{
+    if (m_bar->flatButtons()) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    // Regular buttons: one raised bevel for every button, enabled or not, and
+    // sunken while pressed or checked.
+    QPainter p(this);
+    const bool sunken = isDown() || isChecked();
+    const QRect r = rect();
+    p.fillRect(r, isChecked() && !isDown() ? palette().color(QPalette::Midlight) : palette().color(QPalette::Button));
+    qDrawShadePanel(&p, r, palette(), sunken, 1);
+    const QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    QPoint at = r.center() - QPoint(iconSize().width() / 2, iconSize().height() / 2) + QPoint(1, 1);
+    if (sunken)
+        at += QPoint(1, 1);
+    p.drawPixmap(at, pm);
 }
 
 void SpeedButton::mousePressEvent(QMouseEvent *event)

@@ -9,11 +9,17 @@
 #include "toolbox/ui/speedbar.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QMenu>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace toolbox::ui;
 
@@ -162,4 +168,53 @@ TEST(FindDialog, StartsDownWithBothBoxesClear)
     d.setOptions({QStringLiteral("x"), false, true, true});
     EXPECT_TRUE(d.upButton()->isChecked());
     EXPECT_EQ(d.findText(), QStringLiteral("x"));
+}
+
+TEST(SpeedBar, ButtonsDroppedOnTheBarOrBackIntoTheList)
+{
+    QWidget host;
+    SpeedBar bar(QStringLiteral("bar"), &host);
+    QAction a(QStringLiteral("&Alpha"), &host), b(QStringLiteral("&Beta"), &host);
+    bar.addSection(QStringLiteral("One"));
+    bar.addItem(0, QStringLiteral("a"), &a);
+    bar.addItem(0, QStringLiteral("b"), &b);
+    bar.setButtonLayout({QStringLiteral("a")});
+    host.show();
+    QApplication::processEvents();
+    auto mime = [](const char *name) {
+        auto *m = new QMimeData;
+        m->setData(QString::fromLatin1(SpeedBar::mimeType()), QByteArray(name));
+        return m;
+    };
+    // Outside customisation the bar takes nothing.
+    std::unique_ptr<QMimeData> m1(mime("b"));
+    QDragEnterEvent refused(QPoint(1, 1), Qt::MoveAction, m1.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    QDialog *dialog = bar.customize();
+    auto *custom = static_cast<SpeedBarCustomizeDialog *>(dialog);
+    ASSERT_EQ(custom->buttonList()->count(), 2);
+    EXPECT_EQ(custom->buttonList()->item(1)->text(), QStringLiteral("Beta"));
+    // Dropped left of the first button's centre: it goes in front. (Qt delivers
+    // a drop to the widget that accepted the drag's entry.)
+    QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, m1.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(1, 1), Qt::MoveAction, m1.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&bar, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    QApplication::processEvents();
+    EXPECT_EQ(bar.buttonLayout(), (QStringList{"b", "a"}));
+    // A bar button dropped into the list leaves the bar.
+    std::unique_ptr<QMimeData> m2(mime("a"));
+    QDragEnterEvent enterList(QPoint(5, 5), Qt::MoveAction, m2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(custom->buttonList()->viewport(), &enterList);
+    EXPECT_TRUE(enterList.isAccepted());
+    QDropEvent back(QPointF(5, 5), Qt::MoveAction, m2.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(custom->buttonList()->viewport(), &back);
+    EXPECT_EQ(bar.buttonLayout(), (QStringList{"b"}));
+    dialog->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(bar.customizing());
 }

@@ -5,6 +5,7 @@
 #include "toolbox/memo/highlightstate.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -143,6 +144,8 @@ public:
     // Runs of equal mark state in a paragraph: calls f(from, to, state) for
     // consecutive character ranges; covers [0, L) (nothing for L == 0).
     template <class F> void forEachRun(int par, F &&f) const;
+    // The same with state ids: f(from, to, id); for views that cache per id.
+    template <class F> void forEachRunId(int par, F &&f) const;
 
     // ---- states -------------------------------------------------------------
     const THighlightState &state(uint32_t id) const { return m_states[id]; }
@@ -216,7 +219,7 @@ private:
     std::vector<MemoParagraph> m_pars;
     mutable std::vector<int64_t> m_starts;  // prefix sums, valid below m_startsValid
     mutable int m_startsValid = 0;
-    std::vector<THighlightState> m_states;
+    std::deque<THighlightState> m_states;  // a deque: references stay valid as states are added
     struct StateHash {
         size_t operator()(const THighlightState &s) const;
     };
@@ -281,6 +284,11 @@ private:
 
 template <class F> void MemoText::forEachRun(int par, F &&f) const
 {
+    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, m_states[id]); });
+}
+
+template <class F> void MemoText::forEachRunId(int par, F &&f) const
+{
     const MemoParagraph &p = m_pars[size_t(par)];
     int L = p.length();
     if (L == 0)
@@ -292,12 +300,12 @@ template <class F> void MemoText::forEachRun(int par, F &&f) const
         if (at >= L)
             break;
         if (at > from) {
-            f(from, at, m_states[cur]);
+            f(from, at, cur);
             from = at;
         }
         cur = m.state;
     }
-    f(from, L, m_states[cur]);
+    f(from, L, cur);
 }
 
 } // namespace toolbox

@@ -1,0 +1,193 @@
+// Highlighting benchmark on a large real file: the Free Pascal compiler's
+// sources (every .pas file of its folder, concatenated).
+//
+// 1. Whole process against whole process: tessaro-export (HTML) and KDE's
+//    kate-syntax-highlighter (-s Pascal -f html) on the same file.
+// 2. In process: a full highlight, then one keystroke at the top, middle and
+//    end of the text (the edit hooks plus the lazy sweep of a screenful).
+//
+// Usage: highlight_bench [--runs N] [FILE]   (FILE defaults to the concatenation)
+#include "oophilit.h"
+#include "toolbox/atomicfile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+using namespace toolbox;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs a program with its arguments (no shell) and returns the wall time, or
+// a negative value when it could not run or failed.
+double runProcess(const std::vector<std::string> &args)
+{
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    auto t0 = Clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return seconds(Clock::now() - t0);
+}
+
+std::string buildCorpus(const fs::path &dir, const fs::path &out)
+{
+    std::vector<fs::path> files;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".pas")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const fs::path &f : files)
+        all += readFileBytes(f.string());
+    writeFileAtomically(out.string(), all);
+    return all;
+}
+
+// One keystroke: the memo's edit hooks, then the sweep and keyword pass of
+// the screenful a view would draw around the caret.
+double keystroke(MemoText &m, TextPos at, std::string_view text)
+{
+    auto t0 = Clock::now();
+    TextPos end = m.insertText(at, text);
+    for (int p = std::max(0, at.par - 25); p < std::min(m.paragraphCount(), at.par + 25); ++p)
+        m.prepareParagraph(p);
+    double t = seconds(Clock::now() - t0);
+    m.deleteText(at, end);
+    for (int p = std::max(0, at.par - 25); p < std::min(m.paragraphCount(), at.par + 25); ++p)
+        m.prepareParagraph(p);
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 3;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else
+            file = a;
+    }
+    fs::path tmp = fs::temp_directory_path() / ("highlight-bench-" + std::to_string(getpid()));
+    fs::create_directories(tmp);
+    std::string data;
+    if (file.empty()) {
+        fs::path dir = "/usr/share/fpcsrc/3.2.2/compiler";
+        if (!fs::is_directory(dir)) {
+            std::fprintf(stderr, "highlight_bench: %s not found (Debian package fpc-source-3.2.2)\n", dir.c_str());
+            return 1;
+        }
+        file = (tmp / "fpc-compiler.pas").string();
+        data = buildCorpus(dir, file);
+    } else {
+        data = readFileBytes(file);
+    }
+    size_t lines = size_t(std::count(data.begin(), data.end(), '\n'));
+    std::printf("input: %s, %.1f MB, %zu lines\n", file.c_str(), double(data.size()) / 1e6, lines);
+
+    // 1. Whole processes.
+    fs::path self = fs::canonical("/proc/self/exe").parent_path();
+    std::string exporter = (self / "tessaro-export").string();
+    std::vector<double> ours, kate;
+    for (int r = 0; r < runs; ++r) {
+        double t = runProcess({exporter, "-o", (tmp / "ours.html").string(), file});
+        double k = runProcess({"kate-syntax-highlighter", "-s", "Pascal", "-f", "html", "-o",
+                               (tmp / "kate.html").string(), file});
+        if (t < 0 || k < 0) {
+            std::fprintf(stderr, "highlight_bench: a process failed (%s: %.3f, kate-syntax-highlighter: %.3f)\n",
+                         exporter.c_str(), t, k);
+            fs::remove_all(tmp);
+            return 1;
+        }
+        ours.push_back(t);
+        kate.push_back(k);
+    }
+    double tOurs = median(ours), tKate = median(kate);
+    std::printf("whole-file HTML export, median of %d: tessaro-export %.3f s, kate-syntax-highlighter %.3f s\n", runs,
+                tOurs, tKate);
+    std::printf("RATIO export speed (kate time / our time): %.2f x  (target >= 2)\n", tKate / tOurs);
+
+    // 2. In process.
+    TOOPHighlighter h;
+    h.LoadEditorDesign();
+    std::vector<double> full;
+    MemoText m;
+    m.setHighlighter(&h);
+    for (int r = 0; r < runs; ++r) {
+        m.loadFromBytes(data);
+        auto t0 = Clock::now();
+        m.prepareAll();
+        full.push_back(seconds(Clock::now() - t0));
+    }
+    double tFull = median(full);
+    std::printf("full highlight in process, median of %d: %.3f s\n", runs, tFull);
+    {
+        // A view opening the file at its end: the lazy sweep runs the
+        // start/stop pass over everything above, keywords only where shown.
+        MemoText v;
+        v.setHighlighter(&h);
+        v.loadFromBytes(data);
+        auto t0 = Clock::now();
+        for (int p = std::max(0, v.paragraphCount() - 50); p < v.paragraphCount(); ++p)
+            v.prepareParagraph(p);
+        double t = seconds(Clock::now() - t0);
+        std::printf("first screen at the end of the file (lazy sweep): %.3f s, RATIO to the full highlight: %.2f\n", t,
+                    t / tFull);
+    }
+
+    // A line of code (an assignment) at or after each place: typing there
+    // re-parses it, and an opening brace turns the lines below into a comment.
+    auto codeLineFrom = [&](int par) {
+        for (int p = par; p < m.paragraphCount(); ++p)
+            if (m.paragraphText(p).find(":=") != std::string_view::npos && m.stateAtChar(p, 0).context() == 0)
+                return p;
+        return par;
+    };
+    struct Place {
+        const char *name;
+        int par;
+    } places[] = {{"top", codeLineFrom(0)},
+                  {"middle", codeLineFrom(m.paragraphCount() / 2)},
+                  {"end", codeLineFrom(m.paragraphCount() - 200)}};
+    for (const Place &pl : places) {
+        for (const char *key : {"x", "{"}) {
+            std::vector<double> t;
+            for (int i = 0; i < 101; ++i)
+                t.push_back(keystroke(m, {pl.par, 0}, key));
+            double k = median(t);
+            std::printf("keystroke '%s' at the %s (line %d): %.1f us, RATIO to the full highlight: %.4f %%  (target < 1 %%)\n",
+                        key, pl.name, pl.par + 1, k * 1e6, 100.0 * k / tFull);
+        }
+    }
+    fs::remove_all(tmp);
+    return 0;
+}

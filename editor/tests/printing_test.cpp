@@ -178,6 +178,8 @@ TEST_F(PrintTest, CancelPrintDuringPageTwoStopsTheJobAndTheCopies)
     record();
     // Chosen while page 2 spools, through the action as a user would.
     QObject::connect(w->pmmopEditor, &TPlusMemoPrinter::OnProgress, w.get(), [this](int page, int) {
+        if (page == 0) // a Print chosen while a job runs starts nothing
+            QTimer::singleShot(0, w.get(), [this] { w->actFilePrint->trigger(); });
         if (page == 1)
             QTimer::singleShot(0, w.get(), [this] { w->actCancelPrint->trigger(); });
     });
@@ -192,6 +194,21 @@ TEST_F(PrintTest, CancelPrintDuringPageTwoStopsTheJobAndTheCopies)
     EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
     EXPECT_TRUE(w->panels[0]->isVisible());
     EXPECT_FALSE(messages.contains(QStringLiteral("Printing 3 of 3")));
+    EXPECT_EQ(count(ScriptedDialogs::Kind::Print), 2); // the one before linesPerPage's, and this one
+    EXPECT_TRUE(dialogs.unexpected().empty());
+}
+
+TEST_F(PrintTest, ProgressTextsGroupDigits)
+{
+    open();
+    w->pmmopEditorProgress(999, 1200);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QStringLiteral("Printing 1,000 of 1,200"));
+    EXPECT_TRUE(w->actCancelPrint->isEnabled());
+    EXPECT_FALSE(w->panels[0]->isVisible());
+    w->pmmopEditorProgress(-1, 1200);
+    EXPECT_EQ(w->sbrEditor->currentMessage(), QString());
+    EXPECT_FALSE(w->actCancelPrint->isEnabled());
+    EXPECT_TRUE(w->panels[0]->isVisible());
 }
 
 TEST_F(PrintTest, FailingJobIsReportedAfterThePanelsAreBack)

@@ -232,17 +232,19 @@ void TPlusMemoPrinter::Print(Layout layout)
     if (m_printing)
         throw EPrinter("Printing in progress");
     m_abort = false;
-    if (layout == Layout::Rebuild || !m_layout) {
-        Q_EMIT OnFormatPrint();
-        buildLayout();
-    }
-    if (!Printer)
-        throw EPrinter("No printer selected");
     m_printing = true;
-    const int pages = m_layout->pageCount();
+    int pages = m_layout ? m_layout->pageCount() : 0;
     try {
+        if (layout == Layout::Rebuild || !m_layout) {
+            Q_EMIT OnFormatPrint();
+            buildLayout();
+            pages = m_layout->pageCount();
+        }
+        if (!Printer)
+            throw EPrinter("No printer selected");
         printJob();
     } catch (...) {
+        // Whoever shows progress gets the end of the job before the error.
         m_printing = false;
         Q_EMIT OnProgress(-1, pages);
         throw;

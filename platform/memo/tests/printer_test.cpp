@@ -323,6 +323,12 @@ TEST_F(PrinterTest, FailingJobEndsAndReportsBeforeTheError)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(-1, 1));
     EXPECT_FALSE(mp.Printing());
+    // A layout that cannot be built ends the same way.
+    progress.clear();
+    mp.MemoToPrint = nullptr;
+    EXPECT_THROW(mp.Print(), EPrinter);
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{-1, 1}}));
+    EXPECT_FALSE(mp.Printing());
 }
 
 TEST(PrinterText, PageNumberReplacesTheFirstPlaceholderOnly)

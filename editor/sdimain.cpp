@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -295,6 +296,7 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
 
     ActionList1 = new IdleActionUpdates(this);
     createActions();
+    createPrinting();
     createMenus();
     createToolbar();
     createStatusBar();
@@ -373,8 +375,8 @@ void TfrmEditor::createActions()
     FileOpen1 = makeAction("FileOpen1", QStringLiteral("&Open"), K(Qt::CTRL | Qt::Key_O), QStringLiteral("Open|Open a file"), &TfrmEditor::FileOpen1Execute);
     FileSave1 = makeAction("FileSave1", QStringLiteral("&Save"), K(Qt::CTRL | Qt::Key_S), QStringLiteral("Save|Save current file"), &TfrmEditor::FileSave1Execute);
     FileSaveAs1 = makeAction("FileSaveAs1", QStringLiteral("Save &As..."), K(), QStringLiteral("Save As|Save current file with different name"), &TfrmEditor::FileSaveAs1Execute);
-    actFilePrint = makeAction("actFilePrint", QStringLiteral("&Print..."), K(), QStringLiteral("Print|Prints the current file to the printer"), nullptr);
-    actCancelPrint = makeAction("actCancelPrint", QStringLiteral("&Cancel Print"), K(), QStringLiteral("Cancel Print|Cancels the current print job"), nullptr);
+    actFilePrint = makeAction("actFilePrint", QStringLiteral("&Print..."), K(), QStringLiteral("Print|Prints the current file to the printer"), &TfrmEditor::actFilePrintExecute);
+    actCancelPrint = makeAction("actCancelPrint", QStringLiteral("&Cancel Print"), K(), QStringLiteral("Cancel Print|Cancels the current print job"), &TfrmEditor::actCancelPrintExecute);
     FileExit1 = makeAction("FileExit1", QStringLiteral("E&xit"), K(), QStringLiteral("Exit|Exit application"), &TfrmEditor::FileExit1Execute);
     actEditUndo = makeAction("actEditUndo", QStringLiteral("&Undo"), K(Qt::CTRL | Qt::Key_Z), QStringLiteral("Undo|Undoes the last editing action"), &TfrmEditor::actEditUndoExecute);
     actEditRedo = makeAction("actEditRedo", QStringLiteral("&Redo"), K(), QStringLiteral("Redo|Repeats the last editing action"), &TfrmEditor::actEditRedoExecute);
@@ -392,12 +394,12 @@ void TfrmEditor::createActions()
     actViewGutter = makeAction("actViewGutter", QStringLiteral("&Gutter"), K(), QStringLiteral("Gutter|Toggles the gutter between on and off"), &TfrmEditor::actViewGutterExecute);
     actViewFlatButtons = makeAction("actViewFlatButtons", QStringLiteral("&Flat Buttons"), K(), QStringLiteral("Flat Buttons|Toggles between flat-buttons and regular buttons"), &TfrmEditor::actViewFlatButtonsExecute);
     actViewCustomizeToolbar = makeAction("actViewCustomizeToolbar", QStringLiteral("&Customize Toolbar..."), K(), QStringLiteral("Customize Toolbar|Costomize the Toolbar to your taste"), &TfrmEditor::actViewCustomizeToolbarExecute);
-    actViewDisplayOptions = makeAction("actViewDisplayOptions", QStringLiteral("&Display Options..."), K(), QStringLiteral("Display Options|Set colors and font for code display"), nullptr);
+    actViewDisplayOptions = makeAction("actViewDisplayOptions", QStringLiteral("&Display Options..."), K(), QStringLiteral("Display Options|Set colors and font for code display"), &TfrmEditor::actViewDisplayOptionsExecute);
     actEditTabStops = makeAction("actEditTabStops", QStringLiteral("Ta&b Stops..."), K(), QStringLiteral("Tab Stops...|Set spaces between tab-stop"), &TfrmEditor::actEditTabStopsExecute);
     actAutoIndent = makeAction("actAutoIndent", QStringLiteral("A&uto Indent"), K(), QStringLiteral("Auto Indent|Automaticaly indent lines"), &TfrmEditor::actAutoIndentExecute);
     actToolsCalculator = makeAction("actToolsCalculator", QStringLiteral("&Calculator..."), K(), QStringLiteral("Calculator|Insert results from a calculator"), &TfrmEditor::actToolsCalculatorExecute);
     actToolsASCIIChart = makeAction("actToolsASCIIChart", QStringLiteral("&ASCII Chart..."), K(), QStringLiteral("ASCII chart|Inserts character from an ASCII chart"), &TfrmEditor::actToolsASCIIChartExecute);
-    HelpAbout1 = makeAction("HelpAbout1", QStringLiteral("&About..."), K(), QStringLiteral("About|Displays program information, version number, and copyright"), nullptr);
+    HelpAbout1 = makeAction("HelpAbout1", QStringLiteral("&About..."), K(), QStringLiteral("About|Displays program information, version number, and copyright"), &TfrmEditor::HelpAbout1Execute);
 
     for (QAction *a : {actInsert, actViewToolbar, actViewStatusBar, actViewGutter, actViewFlatButtons, actAutoIndent})
         a->setCheckable(true);

@@ -25,6 +25,11 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QPrinter;
+
+namespace toolbox {
+class TPlusMemoPrinter;
+}
 
 namespace tessaro {
 
@@ -98,6 +103,9 @@ public:
     toolbox::ui::FindDialog *dlgfndEditorSearch = nullptr;
     toolbox::ui::FileDialogRequest OpenDialog;
     toolbox::ui::FileDialogRequest SaveDialog;
+    // Printing: the memo printer, and the printer the print dialog sets up.
+    toolbox::TPlusMemoPrinter *pmmopEditor = nullptr;
+    QPrinter *pdlgEditor = nullptr;
 
     QAction *FileNew1, *FileOpen1, *FileSave1, *FileSaveAs1, *actFilePrint, *actCancelPrint, *FileExit1;
     QAction *actEditUndo, *actEditRedo, *EditCut1, *EditCopy1, *EditPaste1, *actEditDelete, *actEditSelectAll;
@@ -152,6 +160,13 @@ public:
     void actViewGutterExecute();
     void actViewFlatButtonsExecute();
     void actViewCustomizeToolbarExecute();
+    // Printing, display options and the about box (sdiprint.cpp).
+    void actFilePrintExecute();
+    void actCancelPrintExecute();
+    void pmmopEditorFormatPrint();
+    void pmmopEditorProgress(int pageIndex, int pageCount);
+    void actViewDisplayOptionsExecute();
+    void HelpAbout1Execute();
 
     // The application's title (taskbar text); always equal to the caption.
     QString applicationTitle() const { return m_applicationTitle; }
@@ -186,6 +201,7 @@ private:
     void registerUpdates();
     void registerStoredProperties();
     void registerHighlighterProperties();
+    void createPrinting();
     void setCaption(const QString &caption);
     toolbox::ui::ModalResult prompt(Prompt which, const QStringList &values);
 
@@ -200,6 +216,7 @@ private:
     double m_calculatorValue = 0;
     QString m_iniFileName;
     std::unique_ptr<toolbox::TOOPHighlighter> m_highlighter;
+    std::unique_ptr<QPrinter> m_printer;
 };
 
 } // namespace tessaro

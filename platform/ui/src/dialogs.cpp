@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 namespace toolbox::ui {
@@ -225,8 +226,18 @@ bool QtDialogs::print(QWidget *parent, PrintRequest &request)
 {
     if (!request.printer)
         return false;
+    if (request.warnNoPrinter && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        MessageRequest warning;
+        warning.caption = QStringLiteral("Print");
+        warning.text = QStringLiteral("No printers are installed.");
+        warning.type = MsgDlgType::Warning;
+        QtDialogs().messageBox(parent, warning);
+        return false;
+    }
     request.printer->setCopyCount(request.copies);
     QPrintDialog dialog(request.printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, request.offerPageRange);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, request.offerPrintToFile);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     request.copies = request.printer->copyCount();

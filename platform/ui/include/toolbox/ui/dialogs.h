@@ -93,6 +93,9 @@ struct PrintRequest {
     int copies = 1;              // in and out
     int fromPage = 0, toPage = 0; // 0: all pages
     bool selectionOnly = false;
+    bool offerPageRange = true;   // false: every job prints all pages
+    bool offerPrintToFile = true;
+    bool warnNoPrinter = false;   // tell the user instead of showing a dialog without printers
 };
 
 struct CalculatorRequest {

@@ -346,13 +346,15 @@ int TPlusMemo::caretColumn() const
 
 std::string TPlusMemo::wordAtCaret() const
 {
-    // The non-separators touching the caret on either side; empty when the
-    // caret stands between separators (or line ends).
+    // The word the caret stands on, reaching out on both sides; empty when the
+    // character at the caret is a separator. At a line end, the word before it.
     const TextPos c = d->caret.pos;
     std::string_view t = m_text->paragraphText(c.par);
     const int L = int(t.size());
     auto sep = [&](int i) { return d->isSeparator(uint8_t(t[size_t(i)])); };
     int from = std::min(c.off, L), to = from;
+    if (from < L && sep(from))
+        return std::string();
     while (from > 0 && !sep(from - 1))
         --from;
     while (to < L && !sep(to))

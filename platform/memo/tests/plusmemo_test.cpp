@@ -432,7 +432,7 @@ TEST_F(PlusMemoTest, SelectionQueriesAndWordAtCaret)
     struct {
         int64_t at;
         const char *word;
-    } const cases[] = {{0, "one"}, {1, "one"}, {3, "one"}, {4, "two"}, {7, "two"}, {8, "three"}, {13, "three"}, {15, "four"}};
+    } const cases[] = {{0, "one"}, {1, "one"}, {3, ""}, {4, "two"}, {7, ""}, {8, "three"}, {13, "three"}, {15, "four"}};
     for (const auto &c : cases) {
         m->setCaretOffset(c.at);
         EXPECT_EQ(m->wordAtCaret(), c.word) << "at " << c.at;

@@ -135,8 +135,8 @@ public:
     // counts free space past the line end).
     int caretLine() const;
     int caretColumn() const;
-    // The word around the caret, delimited by Separators: the non-separators
-    // touching the caret on either side; empty between two separators.
+    // The word around the caret, delimited by Separators; empty when the
+    // caret is on a separator (at a line end: the word before it).
     std::string wordAtCaret() const;
 
     // ---- operations -------------------------------------------------------------

@@ -167,17 +167,23 @@ int findItem(const TTopic &topic, const std::string &arg)
     return -1;
 }
 
+// The data file's reader, or null with the reason in `error`.
+std::unique_ptr<DataFileReader> openReader(const CatalogueFiles &files, std::string &error)
+{
+    try {
+        return std::make_unique<DataFileReader>(files.DataFileName());
+    } catch (const std::exception &e) {
+        error = e.what();
+        return nullptr;
+    }
+}
+
 int cmdList(const std::string &dir)
 {
     CatalogueFiles files(dir);
     loadCatalogue(files);
-    std::unique_ptr<DataFileReader> reader;
     std::string readerError;
-    try {
-        reader = std::make_unique<DataFileReader>(files.DataFileName());
-    } catch (const std::exception &e) {
-        readerError = e.what();
-    }
+    std::unique_ptr<DataFileReader> reader = openReader(files, readerError);
     for (int t = 0; t < files.Topics.Count(); ++t) {
         const TTopic *topic = files.Topics.Topics(t);
         std::printf("%s\n", toUtf8(topic->Name, true).c_str());
@@ -293,13 +299,8 @@ int cmdCheck(const std::string &dir)
 {
     CatalogueFiles files(dir);
     loadCatalogue(files);
-    std::unique_ptr<DataFileReader> reader;
     std::string readerError;
-    try {
-        reader = std::make_unique<DataFileReader>(files.DataFileName());
-    } catch (const std::exception &e) {
-        readerError = e.what();
-    }
+    std::unique_ptr<DataFileReader> reader = openReader(files, readerError);
     int good = 0, bad = 0;
     for (int t = 0; t < files.Topics.Count(); ++t)
         for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i) {

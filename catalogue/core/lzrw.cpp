@@ -52,6 +52,13 @@ inline uint32_t hash3(const uint8_t *p)
     return ((((uint32_t(p[0]) << 4) ^ p[1]) << 4 ^ p[2]) * 40543u >> 4) & 0x0FFF;
 }
 
+// The hash of the three bytes at the low end of w (little-endian order).
+inline uint32_t hashWord(uint64_t w)
+{
+    const uint32_t key = (uint32_t(w & 0xFF) << 8 ^ uint32_t(w >> 8 & 0xFF) << 4) ^ uint32_t(w >> 16 & 0xFF);
+    return (key * 40543u >> 4) & 0x0FFF;
+}
+
 // Length of the run of bytes equal to src[x], at most maxLen.
 inline size_t runLength(const uint8_t *src, size_t x, size_t maxLen)
 {
@@ -124,6 +131,9 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // follow the same steps. The fast one reads several bytes per load and
     // picks them apart in little-endian order.
     const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 ? n - 32 : 0;
+    // The hash of the position after a literal comes from bytes already
+    // loaded, so it is ready before the literal-or-copy branch settles.
+    uint32_t slotIndex = fastEnd ? hashWord(load64(src)) : 0;
     while (x < fastEnd && y <= n) {
         if (items > 15) {
             putWord(dst + z, control);
@@ -145,10 +155,11 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             y += 4;
             x += run;
             control = control << 1 | 1;
+            if (x < fastEnd) // a run may end at the input's end
+                slotIndex = hashWord(load64(src + x));
             continue;
         }
-        const uint32_t key = (uint32_t(here & 0xFF) << 8 ^ uint32_t(here >> 8 & 0xFF) << 4) ^ uint32_t(here >> 16 & 0xFF);
-        int16_t &slot = table[(key * 40543u >> 4) & 0x0FFF];
+        int16_t &slot = table[slotIndex];
         const ptrdiff_t distance = ptrdiff_t(x) - slot;
         slot = static_cast<int16_t>(x);
         // One branch for "is there a copy": an unreachable entry compares
@@ -167,6 +178,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
                 y += 2;
                 x += kMaxCopy;
                 control = control << 1 | 1;
+                slotIndex = hashWord(load64(src + x));
                 continue;
             }
             if (diff & 0xFF000000) {
@@ -176,6 +188,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
                 y += 2;
                 x += kMinCopy;
                 control = control << 1 | 1;
+                slotIndex = hashWord(here >> 24);
                 continue;
             }
             const size_t copy =
@@ -184,11 +197,13 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             y += 2;
             x += copy;
             control = control << 1 | 1;
+            slotIndex = hashWord(load64(src + x));
             continue;
         }
         dst[y++] = static_cast<uint8_t>(here);
         ++x;
         control <<= 1;
+        slotIndex = hashWord(here >> 8);
     }
 
     while (x < n && y <= n) {

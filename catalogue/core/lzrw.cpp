@@ -130,19 +130,26 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // copy stay inside the input; the careful loop does the last bytes. Both
     // follow the same steps. The fast one reads several bytes per load and
     // picks them apart in little-endian order.
-    const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 ? n - 32 : 0;
+    const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 && y + 16 * 4 <= n ? n - 32 : 0;
     // The hash of the position after a literal comes from bytes already
     // loaded, so it is ready before the literal-or-copy branch settles.
     uint32_t slotIndex = fastEnd ? hashWord(load64(src)) : 0;
-    while (x < fastEnd && y <= n) {
-        if (items > 15) {
+    // A group (a control word and 16 items of at most 4 bytes) is started
+    // here only when it cannot pass n, so no item checks the output's end.
+    // The control word carries a marker bit above its items, so that it
+    // also counts them.
+    constexpr size_t kGroupRoom = 2 + 16 * 4;
+    const size_t groupEnd = n >= kGroupRoom ? n - kGroupRoom : 0;
+    control = 1;
+    while (x < fastEnd) {
+        if (control >= 0x10000) {
+            if (y > groupEnd)
+                break;
             putWord(dst + z, control);
             z = y;
             y += 2;
-            items = 0;
-            control = 0;
+            control = 1;
         }
-        ++items;
         const uint64_t here = load64(src + x);
         // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
         if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
@@ -205,6 +212,9 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
         control <<= 1;
         slotIndex = hashWord(here >> 8);
     }
+
+    items = static_cast<unsigned>(std::bit_width(control)) - 1;
+    control &= ~(1u << items);
 
     while (x < n && y <= n) {
         if (items > 15) {

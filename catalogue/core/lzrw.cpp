@@ -131,8 +131,8 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // follow the same steps. The fast one reads several bytes per load and
     // picks them apart in little-endian order.
     const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 && y + 16 * 4 <= n ? n - 32 : 0;
-    // The hash of the position after a literal comes from bytes already
-    // loaded, so it is ready before the literal-or-copy branch settles.
+    // Every step leaves the hash of the next position; after a literal or a
+    // 3-byte copy it comes from bytes already loaded.
     uint32_t slotIndex = fastEnd ? hashWord(load64(src)) : 0;
     // A group (a control word and 16 items of at most 4 bytes) is started
     // here only when it cannot pass n, so no item checks the output's end.
@@ -295,7 +295,7 @@ constexpr auto kReversed = [] {
 inline uint32_t reverse16(uint32_t w) { return uint32_t(kReversed[w >> 8]) | uint32_t(kReversed[w & 0xFF]) << 8; }
 
 // Copies count (3..18) bytes from distance bytes back, as the byte-by-byte
-// rule would. Writes up to 32 bytes from out; the caller leaves room for them.
+// rule would. Writes up to 24 bytes from out; the caller leaves room for them.
 inline void copyBack(uint8_t *out, size_t distance, size_t count)
 {
     const uint8_t *from = out - distance;
@@ -451,7 +451,7 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
                 damaged("copy reaches before the start of the output");
             if (y + count > kLzrwChunkSize)
                 damaged("output beyond 32768 bytes");
-            if (y + 32 <= kLzrwBufferSize)
+            if (y + 24 <= kLzrwBufferSize)
                 copyBack(dst + y, distance, count);
             else
                 copyBackExact(dst + y, distance, count);

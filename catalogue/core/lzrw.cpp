@@ -1,6 +1,7 @@
 #include "core/lzrw.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <cstring>
@@ -49,6 +50,13 @@ inline size_t firstDifference(uint64_t x)
 inline uint32_t hash3(const uint8_t *p)
 {
     return ((((uint32_t(p[0]) << 4) ^ p[1]) << 4 ^ p[2]) * 40543u >> 4) & 0x0FFF;
+}
+
+// The hash of the three bytes at the low end of w (little-endian order).
+inline uint32_t hashWord(uint64_t w)
+{
+    const uint32_t key = (uint32_t(w & 0xFF) << 8 ^ uint32_t(w >> 8 & 0xFF) << 4) ^ uint32_t(w >> 16 & 0xFF);
+    return (key * 40543u >> 4) & 0x0FFF;
 }
 
 // Length of the run of bytes equal to src[x], at most maxLen.
@@ -122,16 +130,26 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
     // copy stay inside the input; the careful loop does the last bytes. Both
     // follow the same steps. The fast one reads several bytes per load and
     // picks them apart in little-endian order.
-    const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 ? n - 32 : 0;
-    while (x < fastEnd && y <= n) {
-        if (items > 15) {
+    const size_t fastEnd = std::endian::native == std::endian::little && n >= 32 && y + 16 * 4 <= n ? n - 32 : 0;
+    // Every step leaves the hash of the next position; after a literal or a
+    // 3-byte copy it comes from bytes already loaded.
+    uint32_t slotIndex = fastEnd ? hashWord(load64(src)) : 0;
+    // A group (a control word and 16 items of at most 4 bytes) is started
+    // here only when it cannot pass n, so no item checks the output's end.
+    // The control word carries a marker bit above its items, so that it
+    // also counts them.
+    constexpr size_t kGroupRoom = 2 + 16 * 4;
+    const size_t groupEnd = n >= kGroupRoom ? n - kGroupRoom : 0;
+    control = 1;
+    while (x < fastEnd) {
+        if (control >= 0x10000) {
+            if (y > groupEnd)
+                break;
             putWord(dst + z, control);
             z = y;
             y += 2;
-            items = 0;
-            control = 0;
+            control = 1;
         }
-        ++items;
         const uint64_t here = load64(src + x);
         // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
         if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
@@ -144,10 +162,11 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             y += 4;
             x += run;
             control = control << 1 | 1;
+            if (x < fastEnd) // a run may end at the input's end
+                slotIndex = hashWord(load64(src + x));
             continue;
         }
-        const uint32_t key = (uint32_t(here & 0xFF) << 8 ^ uint32_t(here >> 8 & 0xFF) << 4) ^ uint32_t(here >> 16 & 0xFF);
-        int16_t &slot = table[(key * 40543u >> 4) & 0x0FFF];
+        int16_t &slot = table[slotIndex];
         const ptrdiff_t distance = ptrdiff_t(x) - slot;
         slot = static_cast<int16_t>(x);
         // One branch for "is there a copy": an unreachable entry compares
@@ -166,6 +185,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
                 y += 2;
                 x += kMaxCopy;
                 control = control << 1 | 1;
+                slotIndex = hashWord(load64(src + x));
                 continue;
             }
             if (diff & 0xFF000000) {
@@ -175,6 +195,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
                 y += 2;
                 x += kMinCopy;
                 control = control << 1 | 1;
+                slotIndex = hashWord(here >> 24);
                 continue;
             }
             const size_t copy =
@@ -183,12 +204,17 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
             y += 2;
             x += copy;
             control = control << 1 | 1;
+            slotIndex = hashWord(load64(src + x));
             continue;
         }
         dst[y++] = static_cast<uint8_t>(here);
         ++x;
         control <<= 1;
+        slotIndex = hashWord(here >> 8);
     }
+
+    items = static_cast<unsigned>(std::bit_width(control)) - 1;
+    control &= ~(1u << items);
 
     while (x < n && y <= n) {
         if (items > 15) {
@@ -256,26 +282,50 @@ inline Bytes16 loadBlock(const uint8_t *p)
 
 inline void storeBlock(uint8_t *p, const Bytes16 &v) { std::memcpy(p, &v, 16); }
 
+constexpr auto kReversed = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i)
+        for (unsigned b = 0; b < 8; ++b)
+            if (i >> b & 1)
+                t[i] |= uint8_t(0x80 >> b);
+    return t;
+}();
+
+// Bit j of the result is bit 15 - j of w: item j of a group.
+inline uint32_t reverse16(uint32_t w) { return uint32_t(kReversed[w >> 8]) | uint32_t(kReversed[w & 0xFF]) << 8; }
+
 // Copies count (3..18) bytes from distance bytes back, as the byte-by-byte
-// rule would. Writes up to 7 bytes past the copy; the buffer's slack holds them.
+// rule would. Writes up to 24 bytes from out; the caller leaves room for them.
 inline void copyBack(uint8_t *out, size_t distance, size_t count)
 {
     const uint8_t *from = out - distance;
-    if (distance >= 18) {
-        // No overlap: everything read was written before.
+    if (distance >= kMaxCopy) {
+        // No overlap. The last two bytes always: the length is no branch
+        // then, and each load matches an earlier store of the same size in
+        // a row of copies, which the processor forwards.
         storeBlock(out, loadBlock(from));
-        if (count > 16)
-            std::memcpy(out + 16, from + 16, 2);
+        std::memcpy(out + 16, from + 16, 2);
     } else if (distance >= 8) {
-        // Each word reads only bytes written before it.
-        for (size_t k = 0; k < count; k += 8)
-            store64(out + k, load64(from + k));
+        store64(out, load64(from));
+        store64(out + 8, load64(from + 8));
+        store64(out + 16, load64(from + 16));
     } else if (distance == 1) {
         std::memset(out, from[0], count);
     } else {
         for (size_t k = 0; k < count; ++k)
             out[k] = from[k];
     }
+}
+
+// The same near the end of the buffer: writes only the count bytes.
+inline void copyBackExact(uint8_t *out, size_t distance, size_t count)
+{
+    const uint8_t *from = out - distance;
+    if (distance >= count)
+        std::memcpy(out, from, count);
+    else
+        for (size_t k = 0; k < count; ++k)
+            out[k] = from[k];
 }
 
 } // namespace
@@ -315,43 +365,55 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
         // inside the chunk) needs no bounds checks but those for runs and
         // for copies reaching back before the start.
         if (bits == 16 && m - x >= kGroupIn && y + kGroupOut <= kLzrwChunkSize) {
-            while (bits > 0) {
-                // Each step is the literals before the next copy or run (maybe
-                // none: the block move then copies nothing that counts), and
-                // that item. Literal or not is no branch this way.
-                {
-                    const size_t count = std::min(size_t(std::countl_zero(uint16_t(control))), size_t(bits));
-                    storeBlock(dst + y, loadBlock(src + x));
-                    x += count;
-                    y += count;
-                    control = (control << count) & 0xFFFF;
-                    bits -= static_cast<unsigned>(count);
-                    if (bits == 0)
-                        break;
-                }
-                const size_t distance = size_t(src[x]) << 4 | src[x + 1] >> 4;
-                if (distance != 0) {
-                    const size_t count = (src[x + 1] & 0x0F) + kMinCopy;
-                    if (distance > y)
+            const uint8_t *in = src + x;
+            uint8_t *out = dst + y;
+            // Walking the set bits keeps the control word off the critical
+            // path: each item's place follows from its index alone.
+            uint32_t pending = reverse16(control);
+            unsigned next = 0; // first item not yet decoded
+            bool early = false;
+            while (pending) {
+                const unsigned item = static_cast<unsigned>(std::countr_zero(pending));
+                pending &= pending - 1;
+                // The literals before this item, moved as one block (maybe
+                // none: the block then copies nothing that counts).
+                const size_t literals = item - next;
+                storeBlock(out, loadBlock(in));
+                in += literals;
+                out += literals;
+                next = item + 1;
+                const size_t distance = size_t(in[0]) << 4 | in[1] >> 4;
+                if (distance != 0) [[likely]] {
+                    const size_t count = (in[1] & 0x0F) + kMinCopy;
+                    if (distance > size_t(out - dst))
                         damaged("copy reaches before the start of the output");
-                    copyBack(dst + y, distance, count);
-                    x += 2;
-                    y += count;
-                    control = (control << 1) & 0xFFFF;
-                    --bits;
+                    copyBack(out, distance, count);
+                    in += 2;
+                    out += count;
                     continue;
                 }
-                const size_t count = (size_t(src[x + 1]) << 8 | src[x + 2]) + kMinRun;
-                if (y + count > kLzrwChunkSize)
+                const size_t count = (size_t(in[1]) << 8 | in[2]) + kMinRun;
+                if (size_t(out - dst) + count > kLzrwChunkSize)
                     damaged("output beyond 32768 bytes");
-                std::memset(dst + y, src[x + 3], count);
-                x += 4;
-                y += count;
-                control = (control << 1) & 0xFFFF;
-                --bits;
-                if (y + kGroupOut > kLzrwChunkSize)
-                    break; // the rest of the group goes the careful way
+                std::memset(out, in[3], count);
+                in += 4;
+                out += count;
+                if (size_t(out - dst) + kGroupOut > kLzrwChunkSize) {
+                    // The rest of the group goes the careful way.
+                    control = (control << next) & 0xFFFF;
+                    bits = 16 - next;
+                    early = true;
+                    break;
+                }
             }
+            if (!early) {
+                storeBlock(out, loadBlock(in));
+                in += 16 - next;
+                out += 16 - next;
+                bits = 0;
+            }
+            x = size_t(in - src);
+            y = size_t(out - dst);
             continue;
         }
         if (!(control & 0x8000)) {
@@ -389,7 +451,10 @@ size_t Decompress(const uint8_t *src, uint8_t *dst, size_t m)
                 damaged("copy reaches before the start of the output");
             if (y + count > kLzrwChunkSize)
                 damaged("output beyond 32768 bytes");
-            copyBack(dst + y, distance, count);
+            if (y + 24 <= kLzrwBufferSize)
+                copyBack(dst + y, distance, count);
+            else
+                copyBackExact(dst + y, distance, count);
             x += 2;
         }
         y += count;

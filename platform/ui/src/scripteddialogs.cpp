@@ -22,87 +22,83 @@ const char *kindName(ScriptedDialogs::Kind kind)
 
 } // namespace
 
+ScriptedDialogs::Answer &ScriptedDialogs::add(Kind kind)
+{
+    m_answers.push_back(Answer());
+    m_answers.back().kind = kind;
+    return m_answers.back();
+}
+
+ScriptedDialogs::Asked &ScriptedDialogs::record(Kind kind)
+{
+    m_asked.push_back(Asked());
+    m_asked.back().kind = kind;
+    return m_asked.back();
+}
+
 void ScriptedDialogs::answerMessage(ModalResult result)
 {
-    Answer a;
-    a.kind = Kind::Message;
+    Answer &a = add(Kind::Message);
     a.result = result;
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerInput(std::optional<QString> value)
 {
-    Answer a;
-    a.kind = Kind::Input;
+    Answer &a = add(Kind::Input);
     a.accept = value.has_value();
     a.text = value.value_or(QString());
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerOpen(std::optional<QStringList> files, int filterIndex)
 {
-    Answer a;
-    a.kind = Kind::Open;
+    Answer &a = add(Kind::Open);
     a.accept = files.has_value();
     a.files = files.value_or(QStringList());
     a.filterIndex = filterIndex;
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerSave(std::optional<QString> file, int filterIndex)
 {
-    Answer a;
-    a.kind = Kind::Save;
+    Answer &a = add(Kind::Save);
     a.accept = file.has_value();
     if (file)
         a.files = QStringList{*file};
     a.filterIndex = filterIndex;
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerPrint(std::function<bool(PrintRequest &)> configure)
 {
-    Answer a;
-    a.kind = Kind::Print;
+    Answer &a = add(Kind::Print);
     a.accept = true;
     a.configure = std::move(configure);
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerFont(std::optional<QFont> font)
 {
-    Answer a;
-    a.kind = Kind::Font;
+    Answer &a = add(Kind::Font);
     a.accept = font.has_value();
     a.font = font.value_or(QFont());
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerColor(std::optional<QColor> color)
 {
-    Answer a;
-    a.kind = Kind::Color;
+    Answer &a = add(Kind::Color);
     a.accept = color.has_value();
     a.color = color.value_or(QColor());
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerFolder(std::optional<QString> folder)
 {
-    Answer a;
-    a.kind = Kind::Folder;
+    Answer &a = add(Kind::Folder);
     a.accept = folder.has_value();
     a.text = folder.value_or(QString());
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::answerCalculator(std::optional<double> value)
 {
-    Answer a;
-    a.kind = Kind::Calculator;
+    Answer &a = add(Kind::Calculator);
     a.accept = value.has_value();
     a.number = value.value_or(0);
-    m_answers.push_back(a);
 }
 
 void ScriptedDialogs::clear()
@@ -129,22 +125,18 @@ std::optional<ScriptedDialogs::Answer> ScriptedDialogs::take(Kind kind, const QS
 
 ModalResult ScriptedDialogs::messageBox(QWidget *, const MessageRequest &request)
 {
-    Asked asked;
-    asked.kind = Kind::Message;
+    Asked &asked = record(Kind::Message);
     asked.message = request;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Message, request.text);
     return a ? a->result : escapeResult(request);
 }
 
 bool ScriptedDialogs::inputQuery(QWidget *, const QString &caption, const QString &prompt, QString &value)
 {
-    Asked asked;
-    asked.kind = Kind::Input;
+    Asked &asked = record(Kind::Input);
     asked.caption = caption;
     asked.prompt = prompt;
     asked.text = value;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Input, prompt);
     if (!a || !a->accept)
         return false;
@@ -154,10 +146,8 @@ bool ScriptedDialogs::inputQuery(QWidget *, const QString &caption, const QStrin
 
 bool ScriptedDialogs::openFile(QWidget *, FileDialogRequest &request)
 {
-    Asked asked;
-    asked.kind = Kind::Open;
+    Asked &asked = record(Kind::Open);
     asked.file = request;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Open, request.title);
     if (!a || !a->accept || a->files.isEmpty())
         return false;
@@ -169,10 +159,8 @@ bool ScriptedDialogs::openFile(QWidget *, FileDialogRequest &request)
 
 bool ScriptedDialogs::saveFile(QWidget *, FileDialogRequest &request)
 {
-    Asked asked;
-    asked.kind = Kind::Save;
+    Asked &asked = record(Kind::Save);
     asked.file = request;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Save, request.title);
     if (!a || !a->accept || a->files.isEmpty())
         return false;
@@ -184,10 +172,8 @@ bool ScriptedDialogs::saveFile(QWidget *, FileDialogRequest &request)
 
 bool ScriptedDialogs::print(QWidget *, PrintRequest &request)
 {
-    Asked asked;
-    asked.kind = Kind::Print;
+    Asked &asked = record(Kind::Print);
     asked.copies = request.copies;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Print, QStringLiteral("print"));
     if (!a || !a->configure)
         return false;
@@ -196,10 +182,8 @@ bool ScriptedDialogs::print(QWidget *, PrintRequest &request)
 
 bool ScriptedDialogs::selectFont(QWidget *, QFont &font)
 {
-    Asked asked;
-    asked.kind = Kind::Font;
+    Asked &asked = record(Kind::Font);
     asked.font = font;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Font, font.family());
     if (!a || !a->accept)
         return false;
@@ -209,10 +193,8 @@ bool ScriptedDialogs::selectFont(QWidget *, QFont &font)
 
 bool ScriptedDialogs::selectColor(QWidget *, QColor &color)
 {
-    Asked asked;
-    asked.kind = Kind::Color;
+    Asked &asked = record(Kind::Color);
     asked.color = color;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Color, color.name());
     if (!a || !a->accept)
         return false;
@@ -222,11 +204,9 @@ bool ScriptedDialogs::selectColor(QWidget *, QColor &color)
 
 bool ScriptedDialogs::browseFolder(QWidget *, const QString &caption, QString &folder)
 {
-    Asked asked;
-    asked.kind = Kind::Folder;
+    Asked &asked = record(Kind::Folder);
     asked.caption = caption;
     asked.text = folder;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Folder, caption);
     if (!a || !a->accept)
         return false;
@@ -236,10 +216,8 @@ bool ScriptedDialogs::browseFolder(QWidget *, const QString &caption, QString &f
 
 bool ScriptedDialogs::calculate(QWidget *, CalculatorRequest &request)
 {
-    Asked asked;
-    asked.kind = Kind::Calculator;
+    Asked &asked = record(Kind::Calculator);
     asked.number = request.value;
-    m_asked.push_back(asked);
     const auto a = take(Kind::Calculator, request.title);
     if (!a || !a->accept)
         return false;

@@ -68,6 +68,8 @@ private:
         double number = 0;
         std::function<bool(PrintRequest &)> configure;
     };
+    Answer &add(Kind kind);
+    Asked &record(Kind kind);
     // The next answer when it is of this kind; otherwise records the surprise.
     std::optional<Answer> take(Kind kind, const QString &what);
 

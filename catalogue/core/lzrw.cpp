@@ -105,6 +105,16 @@ inline void putWord(uint8_t *p, uint32_t w)
 
 } // namespace
 
+// A run item: a zero, the length less the minimum in two bytes, the byte.
+inline void putRun(uint8_t *p, size_t run, uint8_t byte)
+{
+    const size_t count = run - kMinRun;
+    p[0] = 0;
+    p[1] = static_cast<uint8_t>(count >> 8);
+    p[2] = static_cast<uint8_t>(count);
+    p[3] = byte;
+}
+
 size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
 {
     if (n > kLzrwChunkSize)
@@ -154,11 +164,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
         // A run needs 16 equal bytes: x..x+8 and x+7..x+15.
         if (here == load64(src + x + 1) && load64(src + x + 7) == load64(src + x + 8)) {
             const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
-            const size_t count = run - kMinRun;
-            dst[y] = 0;
-            dst[y + 1] = static_cast<uint8_t>(count >> 8);
-            dst[y + 2] = static_cast<uint8_t>(count);
-            dst[y + 3] = src[x];
+            putRun(dst + y, run, src[x]);
             y += 4;
             x += run;
             control = control << 1 | 1;
@@ -227,11 +233,7 @@ size_t Compress(const uint8_t *src, uint8_t *dst, size_t n)
         ++items;
         const size_t run = runLength(src, x, std::min(kMaxRun, n - x));
         if (run >= kMinRun) {
-            const size_t count = run - kMinRun;
-            dst[y] = 0;
-            dst[y + 1] = static_cast<uint8_t>(count >> 8);
-            dst[y + 2] = static_cast<uint8_t>(count);
-            dst[y + 3] = src[x];
+            putRun(dst + y, run, src[x]);
             y += 4;
             x += run;
             control = control << 1 | 1;

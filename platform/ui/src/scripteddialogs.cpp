@@ -144,11 +144,11 @@ bool ScriptedDialogs::inputQuery(QWidget *, const QString &caption, const QStrin
     return true;
 }
 
-bool ScriptedDialogs::openFile(QWidget *, FileDialogRequest &request)
+bool ScriptedDialogs::fileDialog(Kind kind, FileDialogRequest &request)
 {
-    Asked &asked = record(Kind::Open);
+    Asked &asked = record(kind);
     asked.file = request;
-    const auto a = take(Kind::Open, request.title);
+    const auto a = take(kind, request.title);
     if (!a || !a->accept || a->files.isEmpty())
         return false;
     request.files = a->files;
@@ -157,17 +157,14 @@ bool ScriptedDialogs::openFile(QWidget *, FileDialogRequest &request)
     return true;
 }
 
+bool ScriptedDialogs::openFile(QWidget *, FileDialogRequest &request)
+{
+    return fileDialog(Kind::Open, request);
+}
+
 bool ScriptedDialogs::saveFile(QWidget *, FileDialogRequest &request)
 {
-    Asked &asked = record(Kind::Save);
-    asked.file = request;
-    const auto a = take(Kind::Save, request.title);
-    if (!a || !a->accept || a->files.isEmpty())
-        return false;
-    request.files = a->files;
-    request.fileName = a->files.first();
-    request.filterIndex = a->filterIndex;
-    return true;
+    return fileDialog(Kind::Save, request);
 }
 
 bool ScriptedDialogs::print(QWidget *, PrintRequest &request)

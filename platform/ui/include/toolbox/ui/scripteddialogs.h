@@ -70,6 +70,7 @@ private:
     };
     Answer &add(Kind kind);
     Asked &record(Kind kind);
+    bool fileDialog(Kind kind, FileDialogRequest &request);
     // The next answer when it is of this kind; otherwise records the surprise.
     std::optional<Answer> take(Kind kind, const QString &what);
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +43,56 @@ public:
 
 private:
     int Fd;
+};
+
+// The buffer a file is read into, kept from file to file. It grows to the
+// largest file; its memory is asked for in huge pages where the system has
+// them, since touching megabytes of fresh memory a small page at a time costs
+// a fault per 4 KB, as much as reading the file.
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer &) = delete;
+    TextBuffer &operator=(const TextBuffer &) = delete;
+    ~TextBuffer() { Release(); }
+
+    // At least n bytes; the old contents are not kept.
+    char *Reserve(size_t n)
+    {
+        if (n <= Capacity)
+            return Data;
+        constexpr size_t kHuge = 2u << 20;
+        const size_t capacity = (std::max({n, Capacity * 2, kHuge}) + kHuge - 1) / kHuge * kHuge;
+        // Mapped a huge page longer, so that an aligned part can be kept.
+        const size_t span = capacity + kHuge;
+        void *p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        char *base = static_cast<char *>(p);
+        char *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) / kHuge * kHuge);
+        if (aligned > base)
+            ::munmap(base, static_cast<size_t>(aligned - base));
+        if (base + span > aligned + capacity)
+            ::munmap(aligned + capacity, static_cast<size_t>(base + span - (aligned + capacity)));
+#ifdef MADV_HUGEPAGE
+        ::madvise(aligned, capacity, MADV_HUGEPAGE);
+#endif
+        Release();
+        Data = aligned;
+        Capacity = capacity;
+        return Data;
+    }
+
+private:
+    void Release()
+    {
+        if (Data)
+            ::munmap(Data, Capacity);
+        Data = nullptr;
+        Capacity = 0;
+    }
+    char *Data = nullptr;
+    size_t Capacity = 0;
 };
 
 } // namespace
@@ -114,8 +165,7 @@ struct TSearchEngine::Scanner {
     TSearchInfo Info;
     TSearchResults Results;
     TSearchMatcher Matcher;
-    std::unique_ptr<char[]> Buffer; // reused from file to file
-    size_t Capacity = 0;
+    TextBuffer Buffer;
 };
 
 void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
@@ -127,14 +177,10 @@ void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
     if (fstat(file.Get(), &st) != 0)
         throw EInOutError(errno);
     const size_t size = static_cast<size_t>(st.st_size);
-    if (Capacity < size + 1) {
-        // Grown without copying or clearing: the old text is not needed.
-        Capacity = std::max(size + 1, Capacity * 2);
-        Buffer.reset(new char[Capacity]);
-    }
+    char *const text = Buffer.Reserve(size + 1);
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(file.Get(), Buffer.get() + got, size - got);
+        const ssize_t n = ::read(file.Get(), text + got, size - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -144,8 +190,8 @@ void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
             break; // the file shrank since it was sized
         got += static_cast<size_t>(n);
     }
-    Buffer[got] = 0;
-    Matcher.SetBuffer(Buffer.get(), got);
+    text[got] = 0;
+    Matcher.SetBuffer(text, got);
     Matcher.Scan();
     file.Close();
 }

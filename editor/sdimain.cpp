@@ -327,7 +327,7 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
 {
     try {
         rxfrmstMainForm->setIniFileName(
-            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::programFolder(), "tessaro.ini"))
+            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), "tessaro.ini"))
                                     : m_iniFileName);
         rxfrmstMainForm->setActive(true);
         // The short date format "MM/DD/YYYY" lives in dateTimeText.

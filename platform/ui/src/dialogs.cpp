@@ -159,7 +159,7 @@ ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request
     const MsgDlgBtn def = effectiveDefault(request);
     const ModalResult esc = escapeResult(request);
     for (MsgDlgBtn b : buttonsInOrder(request.buttons)) {
-        QPushButton *button = box.addButton(buttonCaption(b), roleOf(b));
+        QPushButton *button = box.addButton(request.buttonCaptions.value(b, buttonCaption(b)), roleOf(b));
         made.append({button, b});
         if (b == def)
             box.setDefaultButton(button);
@@ -171,6 +171,15 @@ ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request
         if (box.clickedButton() == button)
             return resultOf(b);
     return esc;
+}
+
+bool Dialogs::inputBox(QWidget *parent, InputRequest &request)
+{
+    QString value = request.value;
+    if (!inputQuery(parent, request.caption, request.prompt, value))
+        return false;
+    request.value = request.maxLength > 0 ? value.left(request.maxLength) : value;
+    return true;
 }
 
 bool QtDialogs::inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)

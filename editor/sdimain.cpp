@@ -73,14 +73,17 @@ QString GroupThousands(const QString &digits)
     return s;
 }
 
-LocaleFormats LocaleFormats::system()
+LocaleFormats LocaleFormats::system() { return fromLocale(QLocale::system()); }
+
+LocaleFormats LocaleFormats::fromLocale(const QLocale &loc)
 {
     LocaleFormats f;
-    const QLocale loc = QLocale::system();
     const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
     for (QChar c : shortDate)
-        if (!c.isLetter()) {
-            f.dateSeparator = c;
+        if (!c.isLetterOrNumber()) {
+            // A blank or a quote is no date separator: keep the default "/".
+            if (c.isPunct() || c.isSymbol())
+                f.dateSeparator = c;
             break;
         }
     QString lt = loc.timeFormat(QLocale::LongFormat);

@@ -73,14 +73,17 @@ QString GroupThousands(const QString &digits)
     return s;
 }
 
-LocaleFormats LocaleFormats::system()
+LocaleFormats LocaleFormats::system() { return fromLocale(QLocale::system()); }
+
+LocaleFormats LocaleFormats::fromLocale(const QLocale &loc)
 {
     LocaleFormats f;
-    const QLocale loc = QLocale::system();
     const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
     for (QChar c : shortDate)
-        if (!c.isLetter()) {
-            f.dateSeparator = c;
+        if (!c.isLetterOrNumber()) {
+            // A blank or a quote is no date separator: keep the default "/".
+            if (c.isPunct() || c.isSymbol())
+                f.dateSeparator = c;
             break;
         }
     QString lt = loc.timeFormat(QLocale::LongFormat);
@@ -327,7 +330,7 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
 {
     try {
         rxfrmstMainForm->setIniFileName(
-            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::programFolder(), "tessaro.ini"))
+            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), "tessaro.ini"))
                                     : m_iniFileName);
         rxfrmstMainForm->setActive(true);
         // The short date format "MM/DD/YYYY" lives in dateTimeText.

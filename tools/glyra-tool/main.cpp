@@ -6,6 +6,7 @@
 #include "core/lzrw.h"
 #include "core/picture.h"
 #include "toolbox/ansi.h"
+#include "toolbox/version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -326,6 +327,10 @@ int cmdCheck(const std::string &dir)
 
 int run(const std::vector<std::string> &args)
 {
+    if (args.size() == 1 && args[0] == "--version") {
+        std::puts("glyra-tool " TOOLBOX_VERSION);
+        return ExitOk;
+    }
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return ExitOk;

@@ -1,6 +1,7 @@
 // trovix-grep: the expert's search engine from a shell. Prints the result tree
 // (file lines, then their line entries indented) and the final status line.
 #include "searchthread.h"
+#include "toolbox/version.h"
 
 #include <QCoreApplication>
 
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  -e, --expand-list         expand the file nodes (the printed tree always is)\n"
     "  -d, --default-exts=EXTS   extensions for directory items (default \"pas;dpr;inc\")\n"
     "  -h, --help                show this text\n"
+    "      --version             show the version\n"
     "\n"
     "Exit status: 0 when something was found, 1 when nothing, 2 on an error.\n";
 
@@ -74,6 +76,7 @@ int main(int argc, char **argv)
         {"line-numbers", no_argument, nullptr, 'n'},   {"filenames-only", no_argument, nullptr, 'l'},
         {"auto-update", no_argument, nullptr, 'a'},    {"expand-list", no_argument, nullptr, 'e'},
         {"default-exts", required_argument, nullptr, 'd'}, {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     TSearchInfo info;
@@ -91,6 +94,7 @@ int main(int argc, char **argv)
         case 'e': info.Options |= soExpandList; break;
         case 'd': info.DefaultExts = optarg; break;
         case 'h': std::fputs(kUsage, stdout); return 0;
+        case 'V': std::puts("trovix-grep " TOOLBOX_VERSION); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
     }

@@ -1,4 +1,5 @@
 #include "editwindow.h"
+#include "localnames.h"
 
 #include "oophilit.h"
 
@@ -32,8 +33,6 @@ namespace idehost {
 
 namespace {
 
-std::string localPath(const QString &fileName) { return QFile::encodeName(fileName).toStdString(); }
-
 QFont editorFont()
 {
     QFont f(QStringLiteral("DejaVu Sans Mono"));
@@ -57,7 +56,7 @@ std::string lineEndOf(std::string_view bytes)
 
 TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highlighter, QWidget *parent)
     : QWidget(parent), Name(fileName),
-      EditBuffer(std::make_shared<TEditBuffer>(localPath(fileName)))
+      EditBuffer(std::make_shared<TEditBuffer>(toLocal(fileName)))
 {
     setObjectName(QStringLiteral("EditPage"));
     pgutEdit = new TPlusGutter(this);
@@ -104,7 +103,7 @@ void TEditPage::Load()
 {
     std::string bytes;
     try {
-        bytes = toolbox::readFileBytes(localPath(Name));
+        bytes = toolbox::readFileBytes(toLocal(Name));
     } catch (const std::system_error &) {
         throw EFOpenError(("Cannot open file " + Name).toStdString());
     }
@@ -133,7 +132,7 @@ void TEditPage::SaveAs(const QString &fileName)
     }
     // A temporary file renamed over the old one: a failed save leaves the file as it was.
     try {
-        toolbox::writeFileAtomically(localPath(fileName), bytes);
+        toolbox::writeFileAtomically(toLocal(fileName), bytes);
     } catch (const std::system_error &) {
         throw EFCreateError(("Cannot create file " + fileName).toStdString());
     }
@@ -142,7 +141,7 @@ void TEditPage::SaveAs(const QString &fileName)
         Name = fileName;
         // The buffer is named by its file; a renamed page gets a new one.
         EditBuffer->Close();
-        EditBuffer = std::make_shared<TEditBuffer>(localPath(fileName));
+        EditBuffer = std::make_shared<TEditBuffer>(toLocal(fileName));
         EditBuffer->Attach(this);
         RefreshBuffer();
         UpdatePositions();
@@ -264,8 +263,7 @@ TEditWindow::~TEditWindow()
 
 TEditPage *TEditWindow::OpenFile(const QString &fileName)
 {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(
-        idehost::THostFiles::Normalise(QFile::encodeName(fileName).toStdString())));
+    const QString name = idehost::fromLocal(idehost::THostFiles::Normalise(idehost::toLocal(fileName)));
     if (TEditPage *page = PageOf(name)) {
         ShowPage(page);
         return page;

@@ -68,3 +68,122 @@ QImage MakeThumbnailImage(const QImage &image, int size, QColor background)
 }
 
 } // namespace glyra
+
+#include <QMimeData>
+
+namespace glyra {
+
+namespace {
+
+std::string bytesOf(const QByteArray &a) { return std::string(a.constData(), size_t(a.size())); }
+
+QByteArray bmpBytes(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB32).save(&buffer, "BMP");
+    return bytes;
+}
+
+} // namespace
+
+QMimeData *PictureMimeData(const TGlyraPicture &picture, QColor iconBackground)
+{
+    auto *data = new QMimeData;
+    const QImage image = PictureImage(picture, iconBackground);
+    data->setImageData(image);
+    const QByteArray bytes(picture.Data().data(), qsizetype(picture.Data().size()));
+    switch (picture.Kind()) {
+    case TPictureKind::Bitmap:
+        data->setData(QStringLiteral("image/bmp"), bytes);
+        break;
+    case TPictureKind::Icon:
+        data->setData(QString::fromLatin1(kDelphiIconFormat), bytes);
+        data->setData(QStringLiteral("image/bmp"), bmpBytes(image));
+        break;
+    case TPictureKind::Metafile:
+        data->setData(IsPlaceableWmf(picture.Data()) ? QStringLiteral("image/wmf") : QStringLiteral("image/emf"), bytes);
+        break;
+    case TPictureKind::None:
+        break;
+    }
+    return data;
+}
+
+bool MimeOffersPicture(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    if (data->hasFormat(QString::fromLatin1(kDelphiIconFormat)) || data->hasImage())
+        return true;
+    for (const QString &f : data->formats())
+        if (f == QLatin1String("image/emf") || f == QLatin1String("image/wmf"))
+            return true;
+    return false;
+}
+
+bool PictureFromMime(const QMimeData *data, TGlyraPicture &picture)
+{
+    if (!data)
+        return false;
+    const QString icon = QString::fromLatin1(kDelphiIconFormat);
+    if (data->hasFormat(icon)) {
+        const std::string bytes = bytesOf(data->data(icon));
+        CheckPictureData(TPictureKind::Icon, bytes);
+        picture.Assign(TPictureKind::Icon, bytes);
+        return true;
+    }
+    for (const QString &f : data->formats()) {
+        TPictureKind kind = TPictureKind::None;
+        std::string bytes;
+        if (f == QLatin1String("image/bmp")) {
+            kind = TPictureKind::Bitmap;
+            bytes = bytesOf(data->data(f));
+        } else if (f == QLatin1String("image/emf") || f == QLatin1String("image/wmf")) {
+            kind = TPictureKind::Metafile;
+            bytes = bytesOf(data->data(f));
+        } else if (f.startsWith(QLatin1String("image/")) || f == QLatin1String("application/x-qt-image")) {
+            const QImage image = qvariant_cast<QImage>(data->imageData());
+            if (image.isNull())
+                continue;
+            kind = TPictureKind::Bitmap;
+            bytes = bytesOf(bmpBytes(image));
+        } else {
+            continue;
+        }
+        CheckPictureData(kind, bytes);
+        picture.Assign(kind, std::move(bytes));
+        return true;
+    }
+    return false;
+}
+
+} // namespace glyra
+
+namespace glyra {
+
+QString DefaultExt(TPictureKind kind)
+{
+    switch (kind) {
+    case TPictureKind::Bitmap: return QStringLiteral("bmp");
+    case TPictureKind::Icon: return QStringLiteral("ico");
+    case TPictureKind::Metafile: return QStringLiteral("emf");
+    case TPictureKind::None: break;
+    }
+    return QString();
+}
+
+QString SaveFilterOf(TPictureKind kind)
+{
+    switch (kind) {
+    case TPictureKind::Bitmap: return QStringLiteral("Bitmaps (*.bmp)|*.bmp");
+    case TPictureKind::Icon: return QStringLiteral("Icons (*.ico)|*.ico");
+    case TPictureKind::Metafile:
+        return QStringLiteral("All (*.emf;*.wmf)|*.emf;*.wmf|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf");
+    case TPictureKind::None: break;
+    }
+    return QString();
+}
+
+} // namespace glyra

@@ -252,7 +252,6 @@ TBmpListView::TBmpListView(QWidget *parent) : QListView(parent), Dropper(this), 
     m_model->m_background = Color();
     SetViewStyle(TViewStyle::LargeIcons);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChange(); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Q_EMIT SelectionChange(); });
 }
 
 TBmpListView::~TBmpListView() { m_model->stopWork(); }

@@ -5,7 +5,7 @@
 #include "import.h"
 #include "main.h"
 #include "paste.h"
-#include "picimage.h"
+#include "pictures/pictureclipboard.h"
 #include "view.h"
 
 #include "toolbox/inifile.h"
@@ -49,6 +49,15 @@ std::string bmpOf(QColor color, QSize size)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 // A catalogue folder made through the core: topics of the named bitmaps.
@@ -531,6 +540,7 @@ TEST_F(Window, PasteNamesPerKindAndAnEmptyName)
     struct Case { std::string file; TPictureKind kind; const char *name; } cases[] = {
         {data("rgb24.bmp"), TPictureKind::Bitmap, "NewImage.bmp"},
         {data("python.ico"), TPictureKind::Icon, "NewImage.ico"},
+        {data("TestDrawLine.emf"), TPictureKind::Metafile, "NewImage.emf"},
     };
     int added = 0;
     for (const Case &c : cases) {
@@ -538,7 +548,7 @@ TEST_F(Window, PasteNamesPerKindAndAnEmptyName)
         picture.Assign(c.kind, readAll(c.file));
         auto *mime = new QMimeData;
         if (c.kind == TPictureKind::Bitmap)
-            mime->setImageData(QImage(QString::fromStdString(c.file)));
+            mime->setData(QStringLiteral("image/png"), pngOf(QImage(QString::fromStdString(c.file))));
         else if (c.kind == TPictureKind::Icon)
             mime->setData(QString::fromLatin1(kDelphiIconFormat), QByteArray::fromStdString(picture.Data()));
         else
@@ -559,7 +569,7 @@ TEST_F(Window, PasteNamesPerKindAndAnEmptyName)
             EXPECT_EQ(w->Topics.Topics(0)->Items.Count(), added) << c.name;
         }
     }
-    EXPECT_EQ(namesOf(w->Topics).items[0], (std::vector<std::string>{"NewImage.bmp", "NewImage.ico"}));
+    EXPECT_EQ(namesOf(w->Topics).items[0], (std::vector<std::string>{"NewImage.bmp", "NewImage.ico", "NewImage.emf"}));
     EXPECT_TRUE(w->Files.ListChanged) << "the list is written with the next save";
 }
 
@@ -575,7 +585,7 @@ TEST_F(Window, CopyPutsIconsOnTheButtonFaceWithTheirBytes)
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
     EXPECT_EQ(mime->data(QString::fromLatin1(kDelphiIconFormat)).toStdString(), readAll(data("python.ico")));
-    const QImage image = qvariant_cast<QImage>(mime->imageData());
+    const QImage image = QImage::fromData(mime->data(QStringLiteral("image/png")), "PNG");
     EXPECT_EQ(image.pixelColor(0, 0), w->palette().color(QPalette::Button)) << "transparent corner";
     EXPECT_TRUE(mime->hasFormat(QStringLiteral("image/bmp")));
 }
@@ -677,7 +687,9 @@ TEST_F(Window, AWholeRunLeavesFilesThatCheckAndReadBack)
         w->DeletePictures();
         QImage pasted(5, 7, QImage::Format_RGB32);
         pasted.fill(Qt::magenta);
-        QApplication::clipboard()->setImage(pasted);
+        auto *mime = new QMimeData; // as a screenshot tool offers it
+        mime->setData(QStringLiteral("image/png"), pngOf(pasted));
+        QApplication::clipboard()->setMimeData(mime);
         answers.push_back([](QDialog &) { return int(QDialog::Accepted); });
         w->PastePicture();
         w->BmpListView->SelectOnly(0);

@@ -116,6 +116,14 @@ struct CalculatorRequest {
     int precision = 15;
 };
 
+// The font dialog speaks in style names ("Book", "Oblique") and whole points;
+// the programs keep bold and italic flags and often pixel sizes. The start
+// font names the style of `font`, so the dialog preselects it; the result
+// turns the dialog's answer back into flags, with no style name left (which
+// would override them), and keeps the pixel size unless the size was changed.
+QFont fontDialogStart(const QFont &font);
+QFont fontDialogResult(const QFont &original, const QFont &chosen);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -2,7 +2,7 @@
 
 #include "glyphs.h"
 #include "main.h"
-#include "picimage.h"
+#include "core/picture.h"
 #include "progress.h"
 
 #include <QApplication>
@@ -176,8 +176,8 @@ void TMainForm::SavePictures()
             return;
         FileDialogRequest r;
         r.fileName = NameToText(topic->Items.Items(rows.first())->Name);
-        r.defaultExt = DefaultExt(PreviewPicture.Kind());
-        r.filter = SaveFilterOf(PreviewPicture.Kind());
+        r.defaultExt = QString::fromStdString(DefaultExtension(PreviewPicture.Kind()));
+        r.filter = QString::fromStdString(SaveFilter(PreviewPicture.Kind()));
         r.overwritePrompt = true;
         if (Dialogs().saveFile(this, r))
             PreviewPicture.SaveToFile(r.fileName.toStdString());

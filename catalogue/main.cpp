@@ -1,7 +1,7 @@
 #include "main.h"
 
 #include "glyphs.h"
-#include "picimage.h"
+#include "pictures/graphic.h"
 #include "progress.h"
 #include "view.h"
 
@@ -554,9 +554,9 @@ void TMainForm::ShowPreview()
         return;
     }
     Picture.LoadFromDataFile(DataFileName(), topic->Items.Items(p)->Offset);
-    const QImage image = PictureImage(Picture, PreviewPanel->palette().color(QPalette::Window));
+    const QImage image = RenderGraphic(TGraphic(Picture), QSize(), PreviewPanel->palette().color(QPalette::Window));
     PreviewPicture = Picture;
-    PreviewLabel->setText(SizeText(image.size()));
+    PreviewLabel->setText(QString::fromStdString(Picture.SizeText()));
     m_previewSize = image.size();
     PreviewImage->SetImage(image);
     placePreview();
@@ -566,8 +566,9 @@ void TMainForm::placePreview()
 {
     if (m_previewSize.isEmpty())
         return;
-    PreviewImage->setGeometry(FitAndCenterRect(PreviewPanel->width(), PreviewPanel->height(), m_previewSize.width(),
-                                               m_previewSize.height(), FitPreview, CenterPreview));
+    const TFitRect r = FitAndCenter(PreviewPanel->width(), PreviewPanel->height(), m_previewSize.width(),
+                                    m_previewSize.height(), FitPreview, CenterPreview);
+    PreviewImage->setGeometry(r.Left, r.Top, r.Width, r.Height);
 }
 
 void TMainForm::SetChanged(bool list, bool data)

@@ -1,7 +1,8 @@
 #include "paste.h"
 
 #include "main.h"
-#include "picimage.h"
+#include "pictures/graphic.h"
+#include "pictures/pictureclipboard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,7 +36,7 @@ TPasteForm::TPasteForm(const QImage &image, const QString &defaultExt, int lang,
     PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
     PreviewImage->setGeometry(PreviewPanel->contentsRect());
     PreviewImage->SetImage(image); // natural size from the top-left, clipped
-    SizeLabel = new QLabel(SizeText(image.size()), BackPanel);
+    SizeLabel = new QLabel(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height()), BackPanel);
     SizeLabel->setObjectName(QStringLiteral("SizeLabel"));
     SizeLabel->setGeometry(88, 14, 193, 16);
     NameLabel = new QLabel(LoadText(lang, 3), BackPanel);
@@ -71,13 +72,11 @@ void TMainForm::PastePicture()
         return;
     BmpListView->CancelEdit();
     const QMimeData *data = QApplication::clipboard()->mimeData();
-    if (!MimeOffersPicture(data))
+    if (!ClipboardHasPicture(data))
         return;
-    TGlyraPicture pasted;
-    if (!PictureFromMime(data, pasted))
-        return;
-    const QImage image = PictureImage(pasted, palette().color(QPalette::Button));
-    TPasteForm form(image, DefaultExt(pasted.Kind()), Language, this);
+    TGlyraPicture pasted = PictureFromMimeData(data);
+    const QImage image = RenderGraphic(TGraphic(pasted), QSize(), palette().color(QPalette::Button));
+    TPasteForm form(image, QString::fromStdString(DefaultExtension(pasted.Kind())), Language, this);
     connect(&form, &TPasteForm::PreviewDoubleClicked, this, [this, &pasted] { Run([&] { ShowFullView(pasted); }); });
     if (ShowModal(form) != QDialog::Accepted || form.BitmapNameEdit->text().isEmpty())
         return;
@@ -92,7 +91,7 @@ void TMainForm::CopyPicture()
     if (BmpListView->SelectedIndex() < 0 || PreviewPicture.Empty())
         return;
     // Icons go out on the button face, with their own bytes beside.
-    QApplication::clipboard()->setMimeData(PictureMimeData(PreviewPicture, palette().color(QPalette::Button)));
+    CopyPictureToClipboard(PreviewPicture, palette().color(QPalette::Button));
 }
 
 } // namespace glyra

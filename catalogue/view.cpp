@@ -1,7 +1,7 @@
 #include "view.h"
 
 #include "glyphs.h"
-#include "picimage.h"
+#include "pictures/graphic.h"
 
 #include "toolbox/inifile.h"
 
@@ -89,9 +89,9 @@ void TViewForm::LayoutImage()
     ViewScrollBox->setGeometry(rect());
     const QSize size = ViewImage->size();
     // Placed in the whole client area, as if there were no scroll bars.
-    const QRect r = FitAndCenterRect(width(), height(), size.width(), size.height(), false, true);
-    ViewImage->move(r.topLeft());
-    m_canvas->resize(r.right() + 1, r.bottom() + 1);
+    const TFitRect r = FitAndCenter(width(), height(), size.width(), size.height(), false, true);
+    ViewImage->move(r.Left, r.Top);
+    m_canvas->resize(r.Left + r.Width, r.Top + r.Height);
 }
 
 void TViewForm::resizeEvent(QResizeEvent *event)
@@ -119,7 +119,7 @@ void TMainForm::ShowFullView(const TGlyraPicture &picture)
 {
     if (picture.Empty())
         return;
-    ViewForm->SetPicture(PictureImage(picture, palette().color(QPalette::Window)), Text(17));
+    ViewForm->SetPicture(RenderGraphic(TGraphic(picture), QSize(), palette().color(QPalette::Window)), Text(17));
     ShowModal(*ViewForm);
 }
 

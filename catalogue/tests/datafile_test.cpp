@@ -156,7 +156,8 @@ TEST(CatalogueRecords, ReadErrorsLeaveThePictureUnchanged)
     EXPECT_EQ(loadError(badCopy, offset), "LZRW: damaged chunk: copy reaches before the start of the output");
     ::unlink(dat.c_str());
     EXPECT_EQ(errorOf<EFOpenError>([&] { picture.LoadFromDataFile(dat, offset); }), "Cannot open file " + dat);
-    EXPECT_EQ(errorOf<EFOpenError>([&] { picture.AppendToDataFile(dat); }), "Cannot open file " + dat);
+    EXPECT_EQ(errorOf<EFOpenError>([&] { picture.AppendToDataFile(dat); }),
+              "Cannot open file " + dat + ": No such file or directory");
     EXPECT_EQ(errorOf<EInvalidGraphic>([&] { TGlyraPicture().AppendToDataFile(dat); }),
               "Bad Picture object format! It's impossible!");
 }

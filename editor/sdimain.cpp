@@ -73,14 +73,17 @@ QString GroupThousands(const QString &digits)
     return s;
 }
 
-LocaleFormats LocaleFormats::system()
+LocaleFormats LocaleFormats::system() { return fromLocale(QLocale::system()); }
+
+LocaleFormats LocaleFormats::fromLocale(const QLocale &loc)
 {
     LocaleFormats f;
-    const QLocale loc = QLocale::system();
     const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
     for (QChar c : shortDate)
-        if (!c.isLetter()) {
-            f.dateSeparator = c;
+        if (!c.isLetterOrNumber()) {
+            // A blank or a quote is no date separator: keep the default "/".
+            if (c.isPunct() || c.isSymbol())
+                f.dateSeparator = c;
             break;
         }
     QString lt = loc.timeFormat(QLocale::LongFormat);
@@ -242,7 +245,7 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
     pmmoEditor = new TPlusMemo(pnlEditor);
     pmmoEditor->setObjectName(QStringLiteral("pmmoEditor"));
     pgutEditor->setMemo(pmmoEditor);
-    pgutEditor->setFixedWidth(41);
+    pgutEditor->setBaseWidth(41);
     pgutEditor->setColor(QApplication::palette().color(QPalette::Button)); // clBtnFace
     auto *layout = new QHBoxLayout(pnlEditor);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -327,7 +330,7 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
 {
     try {
         rxfrmstMainForm->setIniFileName(
-            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::programFolder(), "tessaro.ini"))
+            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), "tessaro.ini"))
                                     : m_iniFileName);
         rxfrmstMainForm->setActive(true);
         // The short date format "MM/DD/YYYY" lives in dateTimeText.
@@ -528,13 +531,21 @@ void TfrmEditor::createStatusBar()
     sbrEditor = statusBar();
     sbrEditor->setObjectName(QStringLiteral("sbrEditor"));
     sbrEditor->setSizeGripEnabled(true);
+    // The design widths, widened where the largest text a panel is expected
+    // to show (a file of up to a gigabyte) would not fit in the font.
     const int widths[5] = {100, 90, 90, 90, 70};
+    const QString largest[5] = {QStringLiteral("Offset: 999,999,999"), QStringLiteral("Line: 9,999,999"),
+                                QStringLiteral("Column: 999,999"), QStringLiteral("Overwrite"),
+                                QStringLiteral("Modified ")};
     for (int i = 0; i < 5; ++i) {
         panels[i] = new QLabel(sbrEditor);
-        panels[i]->setFixedWidth(widths[i]);
         panels[i]->setFrameShape(QFrame::Panel);
         panels[i]->setFrameShadow(QFrame::Sunken);
         panels[i]->setContentsMargins(2, 0, 2, 0);
+        const QMargins m = panels[i]->contentsMargins();
+        const int frame = 2 * panels[i]->frameWidth();
+        const int fit = panels[i]->fontMetrics().horizontalAdvance(largest[i]) + m.left() + m.right() + frame + 2;
+        panels[i]->setFixedWidth(std::max(widths[i], fit));
         sbrEditor->addWidget(panels[i]);
     }
 }

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QAction;
+class QLocale;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -59,6 +60,9 @@ struct LocaleFormats {
     QString longTimeFormat = QStringLiteral("h:mm:ss AP"); // QTime::toString format
     QChar decimalSeparator = QLatin1Char('.');
     static LocaleFormats system();
+    // The values of a given locale; a locale whose short date has no
+    // separator between its fields (C: "d MMM yyyy") gets "/".
+    static LocaleFormats fromLocale(const QLocale &locale);
 };
 
 // Formats the Insert Date/Time text: "MM<sep>DD<sep>YYYY[ <long time>] ".

@@ -135,9 +135,9 @@ const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, s
 }
 
 void Walk(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
-          ListingCache *cache)
+          ListingCache *cache, const std::atomic<bool> *stop)
 {
-    if (directory.empty())
+    if (directory.empty() || (stop && stop->load(std::memory_order_relaxed)))
         return;
     std::string dir = Normalised(directory);
     if (!IsSeparator(dir.back()))
@@ -149,7 +149,7 @@ void Walk(const std::string &directory, const std::string &mask, bool descend, s
     for (const Entry &e : entries) {
         if (e.Kind == EntryKind::Directory) {
             if (descend)
-                Walk(dir + e.Name, mask, true, list, cache);
+                Walk(dir + e.Name, mask, true, list, cache, stop);
             continue;
         }
         const std::string lower = toolbox::lowerCaseAZ(e.Name);
@@ -160,13 +160,14 @@ void Walk(const std::string &directory, const std::string &mask, bool descend, s
 
 } // namespace
 
-void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list)
+void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
+               const std::atomic<bool> *stop)
 {
-    Walk(directory, mask, descend, list, nullptr);
+    Walk(directory, mask, descend, list, nullptr, stop);
 }
 
 void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend,
-                    std::vector<std::string> &list)
+                    std::vector<std::string> &list, const std::atomic<bool> *stop)
 {
     ListingCache cache;
     for (const std::string &raw : SplitList(specs)) {
@@ -176,7 +177,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
             --sep;
         // sep: length of the path part, up to and including the last separator
         if (item.find('.', sep) != std::string::npos) {
-            Walk(item.substr(0, sep), item.substr(sep), descend, list, &cache);
+            Walk(item.substr(0, sep), item.substr(sep), descend, list, &cache, stop);
             continue;
         }
         std::string dir = item;
@@ -186,7 +187,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
         if (exts.empty())
             exts.emplace_back();
         for (const std::string &ext : exts)
-            Walk(dir, "*." + ext, descend, list, &cache);
+            Walk(dir, "*." + ext, descend, list, &cache, stop);
     }
 }
 

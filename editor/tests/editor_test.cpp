@@ -56,11 +56,30 @@ TEST_F(EditorTest, StatusPanelsGroupDigits)
     type(QStringLiteral("a"));
     EXPECT_EQ(panel(4), QStringLiteral("Modified "));
     EXPECT_EQ(panel(2), QStringLiteral("Column: 1,102"));
-    int widths[5];
+    // The design widths are the least the panels get.
+    const int design[5] = {100, 90, 90, 90, 70};
     for (int i = 0; i < 5; ++i)
-        widths[i] = w->panels[i]->width();
-    EXPECT_EQ(widths[0], 100);
-    EXPECT_EQ(widths[4], 70);
+        EXPECT_GE(w->panels[i]->width(), design[i]) << i;
+}
+
+// A nine-megabyte file: every panel shows its text whole.
+TEST_F(EditorTest, StatusPanelsFitTheirLargestTexts)
+{
+    open();
+    std::string text;
+    for (int i = 0; i < 9000; ++i)
+        text += std::string(999, 'x') + "\r\n";
+    setText(text);
+    setCaret(int64_t(text.size()) - 2 - 500);
+    type(QStringLiteral("a"));
+    w->actInsert->trigger(); // Overwrite, the longer mode text
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 9,008,499"));
+    EXPECT_EQ(panel(3), QStringLiteral("Overwrite"));
+    EXPECT_EQ(panel(4), QStringLiteral("Modified "));
+    for (int i = 0; i < 5; ++i) {
+        QLabel *p = w->panels[i];
+        EXPECT_LE(p->fontMetrics().horizontalAdvance(p->text()), p->contentsRect().width()) << i << " " << p->text().toStdString();
+    }
 }
 
 TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)

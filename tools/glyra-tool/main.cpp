@@ -5,7 +5,9 @@
 #include "core/fileio.h"
 #include "core/lzrw.h"
 #include "core/picture.h"
+#include "render.h"
 #include "toolbox/ansi.h"
+#include "toolbox/version.h"
 
 #include <cerrno>
 #include <csignal>
@@ -40,6 +42,8 @@ constexpr char kUsage[] =
     "                                --drop-damaged leaves out (and lists) the items whose\n"
     "                                records are damaged or lost with a missing glyra.dat\n"
     "  check DIR                     decode every record; exit code 1 when one is damaged\n"
+    "  render FILE OUT.png [WxH]     draw a picture file to a PNG (fitted into WxH)\n"
+    "  render DIR TOPIC ITEM OUT.png [WxH]  the same for a catalogue item\n"
     "TOPIC and ITEM are names, or #N for the N-th one counted from 1.\n";
 
 struct Failure {
@@ -392,6 +396,10 @@ int cmdCheck(const std::string &dir)
 
 int run(const std::vector<std::string> &args)
 {
+    if (args.size() == 1 && args[0] == "--version") {
+        std::puts("glyra-tool " TOOLBOX_VERSION);
+        return ExitOk;
+    }
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kUsage, stdout);
         return ExitOk;
@@ -399,6 +407,8 @@ int run(const std::vector<std::string> &args)
     if (args.size() < 2)
         throw Failure{ExitUsage, ""};
     const std::string &cmd = args[0];
+    if (cmd == "render")
+        return cmdRender(std::vector<std::string>(args.begin() + 1, args.end()));
     const std::string &dir = args[1];
     if (cmd == "list" && args.size() == 2)
         return cmdList(dir);

@@ -711,7 +711,7 @@ TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)
     lay->setSpacing(0);
     auto *g = new TPlusGutter;
     auto *m = new TPlusMemo;
-    g->setFixedWidth(41);
+    g->setBaseWidth(41);
     g->setFont(testFont());
     m->setFont(testFont());
     g->setMemo(m);
@@ -747,6 +747,60 @@ TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)
     EXPECT_GT(r6, 41 - 10);
     g->setVisible(false);
     EXPECT_FALSE(g->Visible());
+}
+
+// The last number of a long file shows whole, in any font: its ink stays off
+// the gutter's left edge. A short file gives the design width back.
+TEST(PlusGutter, WidensToItsLargestNumber)
+{
+    QWidget w;
+    auto *lay = new QHBoxLayout(&w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *g = new TPlusGutter;
+    auto *m = new TPlusMemo;
+    g->setBaseWidth(41);
+    g->setFont(testFont());
+    m->setFont(testFont());
+    g->setMemo(m);
+    lay->addWidget(g);
+    lay->addWidget(m);
+    w.resize(400, 300);
+    w.show();
+    m->loadFromBytes(std::string(286180, '\n')); // 286,181 lines
+    auto lastRowInk = [&](int &left, int &right) {
+        QApplication::processEvents();
+        m->setCaretOffset(m->memoText().textLength());
+        QImage img = g->grab().toImage();
+        const QRgb bg = img.pixel(img.width() - 1, 0);
+        const int dy = g->mapFromGlobal(m->viewport()->mapToGlobal(QPoint(0, 0))).y();
+        const int row = m->displayLineCount() - 1 - m->firstVisibleLine();
+        left = img.width();
+        right = -1;
+        for (int y = dy + row * m->lineHeight(); y < dy + (row + 1) * m->lineHeight(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != bg) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+    };
+    for (int px : {13, 24}) {
+        QFont f = testFont();
+        f.setPixelSize(px);
+        g->setFont(f);
+        m->setFont(f);
+        int left, right;
+        lastRowInk(left, right);
+        ASSERT_GE(right, 0) << px;
+        const int inkWidth = right - left + 1;
+        EXPECT_GE(left, 2) << px << ": the leading digit is cut";
+        // Six digits' worth of ink, not five.
+        EXPECT_GT(inkWidth, QFontMetrics(f).horizontalAdvance(QStringLiteral("28618"))) << px;
+        EXPECT_GT(g->width(), 41) << px;
+    }
+    m->loadFromBytes("a\nb");
+    QApplication::processEvents();
+    EXPECT_EQ(g->width(), 41);
 }
 
 } // namespace

@@ -81,8 +81,9 @@ public:
     // Replaces the whole text (CR, LF and CR LF end a paragraph), puts the
     // caret at the start, forgets undo and sets the modified flag.
     void loadFromBytes(std::string_view bytes);
-    // Paragraphs joined by CR LF, none after the last; pmoDiscardTrailingSpaces
-    // drops trailing spaces and tabs of each paragraph.
+    // Paragraphs joined by the line end the text was loaded with (CR LF for
+    // a new one), none after the last; pmoDiscardTrailingSpaces drops
+    // trailing spaces and tabs of each paragraph.
     std::string saveToBytes() const;
 
     // ---- properties -------------------------------------------------------------

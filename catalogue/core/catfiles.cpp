@@ -401,6 +401,8 @@ void CatalogueFiles::SaveList()
 
 int32_t CatalogueFiles::AppendPicture(const TGlyraPicture &picture)
 {
+    // Only pictures that the windows can draw get in.
+    CheckPictureData(picture.Kind(), picture.Data());
     WriteScope scope(*this);
     requireWritable();
     if (!fileExists(DataFileName()))

@@ -150,8 +150,10 @@ public:
     // Writes the list file atomically and clears ListChanged.
     void SaveList();
     // Appends the picture's record at the data file's real end, flushed, and
-    // returns its offset. Refuses with EDamagedCatalogue while the data file
-    // is missing and items name records in it.
+    // returns its offset. Refuses a picture that does not load as its kind
+    // (EInvalidGraphic: "Bitmap image is not valid", ...), and with
+    // EDamagedCatalogue while the data file is missing and items name records
+    // in it.
     int32_t AppendPicture(const TGlyraPicture &picture);
     // Rebuilds the data file with the records of the current items only,
     // each decoded and checked before it is written again. A damaged record

@@ -16,7 +16,7 @@ cxx=${CXX_FUZZ:-$(command -v clang++-14 || command -v clang++)}
 mkdir -p "$out"
 sources=(
   "$here/fuzz_targets.cpp" "$here/libfuzzer_main.cpp"
-  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,datafile}.cpp
+  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,bmpformat,iconformat,metaformat,datafile}.cpp
   "$root"/platform/base/src/{exception,ansi,atomicfile,paths}.cpp
 )
 for t in "${targets[@]}"; do

@@ -218,6 +218,10 @@ TEST_F(CatalogueCompaction, AMissingDataFileIsADamagedCatalogue)
                           "\x06\x09Metafiles\x01\x00\x00",
                           52));
     EXPECT_EQ(readAll(dir.file("glyra.dat")), "GYD1");
+    TGlyraPicture notABitmap;
+    notABitmap.Assign(TPictureKind::Bitmap, "BM and nothing more");
+    EXPECT_THROW(files.AppendPicture(notABitmap), EInvalidGraphic);
+    EXPECT_EQ(readAll(dir.file("glyra.dat")), "GYD1");
     EXPECT_EQ(files.AppendPicture(picture), 4);
 }
 

@@ -165,6 +165,50 @@ TEST_F(CatalogueGlyraToolTest, DamagedRecordsAreReportedAndNeverCompactedAway)
     EXPECT_EQ(r.out, "T/again.bmp (offset 4): shares its record with T/pal8.bmp\n2 records sound, 1 damaged\n");
 }
 
+// Damaged files of the corpus: bit count 30000, negative width, a size that
+// needs more than 256 MiB to draw, a file cut short, a damaged icon.
+TEST_F(CatalogueGlyraToolTest, PicturesThatAreNotPicturesAreRefusedAndReported)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"corpus/bmp-bad/badbitcount.bmp", "Bitmap image is not valid"},
+        {"corpus/bmp-bad/badwidth.bmp", "Bitmap image is not valid"},
+        {"corpus/bmp-bad/reallybig.bmp", "Bitmap image is not valid"},
+        {"corpus/bmp-bad/shortfile.bmp", "Bitmap image is not valid"},
+        {"corpus/ico-bad/invalid.1.ico", "Icon image is not valid"},
+    };
+    for (const auto &[file, reason] : bad) {
+        const Result r = run({"add", cat(), "T", picture(file)});
+        EXPECT_EQ(r.code, 6) << file;
+        EXPECT_EQ(r.out, "glyra-tool: " + picture(file) + ": " + reason + "\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(cat() + "/glyra.lst"));
+
+    // Records written by another program with the same payloads: check
+    // loads every payload as its kind.
+    {
+        CatalogueFiles files(cat());
+        files.Open();
+        TTopic *topic = files.Topics.Items(files.Topics.Add(std::make_unique<TTopic>("T")));
+        for (const auto &[file, reason] : bad) {
+            const TPictureKind kind = file.ends_with(".ico") ? TPictureKind::Icon : TPictureKind::Bitmap;
+            topic->AddBmp(file.substr(file.rfind('/') + 1),
+                          AppendRecord(files.DataFileName(), kind, readAll(picture(file))));
+        }
+        files.SaveList();
+    }
+    const Result r = run({"check", cat()});
+    EXPECT_EQ(r.code, 1);
+    std::string expected;
+    int32_t offset = 4;
+    for (const auto &[file, reason] : bad) {
+        const TPictureKind kind = file.ends_with(".ico") ? TPictureKind::Icon : TPictureKind::Bitmap;
+        expected += "T/" + file.substr(file.rfind('/') + 1) + " (offset " + std::to_string(offset) + "): " + reason + "\n";
+        offset += int32_t(EncodeRecord(kind, readAll(picture(file))).size());
+    }
+    EXPECT_EQ(r.out, expected + "0 records sound, 5 damaged\n");
+}
+
 TEST_F(CatalogueGlyraToolTest, AMissingDataFileRefusesAddsUntilItsItemsAreDropped)
 {
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);

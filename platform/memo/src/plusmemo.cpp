@@ -337,6 +337,7 @@ int64_t TPlusMemo::selStart() const { return std::min(caretOffset(), anchorOffse
 int64_t TPlusMemo::selLength() const { return caretOffset() - anchorOffset(); }
 std::string TPlusMemo::selText() const { return m_text->textBetween(d->selFrom(), d->selTo()); }
 int TPlusMemo::caretLine() const { return d->displayLineOf(d->caret); }
+TextPos TPlusMemo::caretPos() const { return d->caret.pos; }
 
 int TPlusMemo::caretColumn() const
 {

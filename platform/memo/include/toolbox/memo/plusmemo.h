@@ -139,6 +139,8 @@ public:
     // counts free space past the line end).
     int caretLine() const;
     int caretColumn() const;
+    // The caret's paragraph (the file's line) and offset in it.
+    TextPos caretPos() const;
     // The word around the caret, delimited by Separators; empty when the
     // caret is on a separator (at a line end: the word before it).
     std::string wordAtCaret() const;

@@ -1,7 +1,7 @@
 #include "bmplv.h"
 
 #include "core/datafile.h"
-#include "picimage.h"
+#include "pictures/graphic.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -181,9 +181,9 @@ void TBmpListModel::pump()
             try {
                 TGlyraPicture picture;
                 picture.LoadFromDataFile(path, offset);
-                const QImage image = PictureImage(picture, background);
-                large = MakeThumbnailImage(image, 32, background);
-                small = MakeThumbnailImage(image, 16, background);
+                const TGraphic graphic(picture);
+                large = GraphicThumbnail(graphic, 32, background);
+                small = GraphicThumbnail(graphic, 16, background);
             } catch (const std::exception &) {
                 ok = false; // the preview reports the error when the picture is chosen
             }
@@ -252,7 +252,6 @@ TBmpListView::TBmpListView(QWidget *parent) : QListView(parent), Dropper(this), 
     m_model->m_background = Color();
     SetViewStyle(TViewStyle::LargeIcons);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChange(); });
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Q_EMIT SelectionChange(); });
 }
 
 TBmpListView::~TBmpListView() { m_model->stopWork(); }
@@ -331,7 +330,8 @@ void TBmpListView::AddItems(const QStringList &names, const std::vector<int32_t>
 
 void TBmpListView::AddPicture(const QString &name, const TGlyraPicture &picture)
 {
-    AddBitmapItem(name, PictureImage(picture, Color()));
+    const TGraphic graphic(picture);
+    AddBitmapItem(name, graphic.Transparent() ? DrawOnBackground(graphic, Color()) : graphic.Image());
 }
 
 void TBmpListView::AddBitmapItem(const QString &name, const QImage &bitmap)
@@ -339,8 +339,8 @@ void TBmpListView::AddBitmapItem(const QString &name, const QImage &bitmap)
     TBmpListModel &m = *m_model;
     const int row = int(m.m_items.size());
     TBmpListModel::Image image;
-    image.large = QPixmap::fromImage(MakeThumbnailImage(bitmap, 32, Color()));
-    image.small = QPixmap::fromImage(MakeThumbnailImage(bitmap, 16, Color()));
+    image.large = QPixmap::fromImage(MakeThumbnail(bitmap, 32, Color()));
+    image.small = QPixmap::fromImage(MakeThumbnail(bitmap, 16, Color()));
     image.state = TBmpListModel::ThumbState::Ready;
     const int imageIndex = int(m.m_images.size());
     m.beginInsertRows(QModelIndex(), row, row);

@@ -185,10 +185,12 @@ void TMarkListBox::mousePressEvent(QMouseEvent *event)
     QListWidget::mousePressEvent(event);
 }
 
-bool TMarkListBox::acceptsDrag(const QMimeData *data, QPoint point) const
+bool TMarkListBox::acceptsDrag(const QDropEvent *event) const
 {
+    const QMimeData *data = event->mimeData();
+    // Pictures come from this program's own picture list only.
     if (data->hasFormat(QLatin1String(kPictureDragFormat)))
-        return DragOverTest && DragOverTest(point);
+        return event->source() && DragOverTest && DragOverTest(event->position().toPoint());
     return m_acceptFiles && !FileDropper::LocalFiles(data).isEmpty();
 }
 
@@ -205,7 +207,7 @@ void TMarkListBox::dragEnterEvent(QDragEnterEvent *event)
 
 void TMarkListBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (acceptsDrag(event->mimeData(), event->position().toPoint()))
+    if (acceptsDrag(event))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -216,7 +218,7 @@ void TMarkListBox::dropEvent(QDropEvent *event)
     const QPoint point = event->position().toPoint();
     const QMimeData *data = event->mimeData();
     if (data->hasFormat(QLatin1String(kPictureDragFormat))) {
-        if (DragOverTest && DragOverTest(point)) {
+        if (acceptsDrag(event)) {
             event->setDropAction(Qt::MoveAction);
             event->accept();
             // Like files, the move is asked about after the drop has returned.

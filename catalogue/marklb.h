@@ -46,7 +46,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    bool acceptsDrag(const QMimeData *data, QPoint point) const;
+    bool acceptsDrag(const QDropEvent *event) const;
     int m_itemHeight = 13;
     bool m_acceptFiles = false;
 };

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,6 +54,16 @@ struct TSearchEngine::FileOutcome {
     int Errno = 0;       // an input/output error
     std::string Failure; // the message of any other error
     bool Failed = false;
+
+    size_t Bytes = 0;    // memory the results take, about
+
+    void Measure()
+    {
+        Bytes = Results.capacity() * sizeof(TSearchResult);
+        for (const TSearchResult &r : Results)
+            if (r.Text.size() > 15) // beyond the short-string buffer
+                Bytes += r.Text.capacity() + 1;
+    }
 };
 
 // A matcher with its own copy of the request (it counts in place), its own
@@ -102,7 +113,8 @@ struct TSearchEngine::Scanner {
     TSearchInfo Info;
     TSearchResults Results;
     TSearchMatcher Matcher;
-    std::vector<char> Buffer; // reused from file to file
+    std::unique_ptr<char[]> Buffer; // reused from file to file
+    size_t Capacity = 0;
 };
 
 void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
@@ -114,11 +126,14 @@ void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
     if (fstat(file.Get(), &st) != 0)
         throw EInOutError(errno);
     const size_t size = static_cast<size_t>(st.st_size);
-    if (Buffer.size() < size + 1)
-        Buffer.resize(size + 1);
+    if (Capacity < size + 1) {
+        // Grown without copying or clearing: the old text is not needed.
+        Capacity = std::max(size + 1, Capacity * 2);
+        Buffer.reset(new char[Capacity]);
+    }
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(file.Get(), Buffer.data() + got, size - got);
+        const ssize_t n = ::read(file.Get(), Buffer.get() + got, size - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -129,7 +144,7 @@ void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
         got += static_cast<size_t>(n);
     }
     Buffer[got] = 0;
-    Matcher.SetBuffer(Buffer.data(), got);
+    Matcher.SetBuffer(Buffer.get(), got);
     Matcher.Scan();
     file.Close();
 }
@@ -163,14 +178,16 @@ void TSearchEngine::Scanner::ReadEditorBuffer(toolbox::ide::TIToolServices &tool
     Matcher.Scan();
 }
 
-// Workers take the files in list order, each at most Window files ahead of
-// the one being handed over, so the results waiting stay few whatever the
-// number of files; a slot per file in that window holds its outcome.
+// Workers take the files in list order, at most Window files ahead of the
+// one being handed over, and only while the results waiting for the hand-over
+// take less than Budget bytes (the next file to hand over is always taken):
+// what waits stays small whatever the number of files and matches. A slot per
+// file in that window holds its outcome.
 class TSearchEngine::WorkerPool {
 public:
     WorkerPool(const std::vector<std::string> &files, const std::vector<bool> &fromEditor,
                std::vector<std::unique_ptr<Scanner>> &scanners)
-        : Files(files), FromEditor(fromEditor), Window(std::max<size_t>(16, 4 * scanners.size())), Slots(Window),
+        : Files(files), FromEditor(fromEditor), Window(std::max<size_t>(16, 4 * (scanners.size() + 1))), Slots(Window),
           Ready(Window, false)
     {
         try {
@@ -183,13 +200,35 @@ public:
     }
     ~WorkerPool() { Shutdown(); }
 
-    // Waits for file i's outcome; i must be the next file to hand over.
-    void Take(size_t i, FileOutcome &out)
+    // File i's outcome; i must be the next file to hand over. Until it is
+    // ready the caller scans files ahead itself, so it only sleeps when every
+    // file in the window is taken.
+    void Take(size_t i, FileOutcome &out, Scanner &own)
     {
         std::unique_lock lock(M);
-        DoneCv.wait(lock, [&] { return Ready[i % Window]; });
-        out = std::move(Slots[i % Window]);
-        Ready[i % Window] = false;
+        for (;;) {
+            if (Ready[i % Window]) {
+                out = std::move(Slots[i % Window]);
+                Ready[i % Window] = false;
+                Waiting -= out.Bytes;
+                return;
+            }
+            if (Next < Files.size() && MayTakeNext()) {
+                const size_t j = Next++;
+                if (FromEditor[j])
+                    continue;
+                lock.unlock();
+                FileOutcome done;
+                own.SearchDiskFile(Files[j], done);
+                done.Measure();
+                lock.lock();
+                Waiting += done.Bytes;
+                Slots[j % Window] = std::move(done);
+                Ready[j % Window] = true;
+                continue;
+            }
+            DoneCv.wait(lock);
+        }
     }
     // File i is handed over (or was the engine's own): its slot is free.
     void Passed(size_t i)
@@ -208,7 +247,7 @@ private:
             size_t i;
             {
                 std::unique_lock lock(M);
-                WorkCv.wait(lock, [&] { return Halted || Next >= Files.size() || Next < Consumed + Window; });
+                WorkCv.wait(lock, [&] { return Halted || Next >= Files.size() || MayTakeNext(); });
                 if (Halted || Next >= Files.size())
                     return;
                 i = Next++;
@@ -217,14 +256,17 @@ private:
                 continue; // read through the tool services by the engine's thread
             FileOutcome out;
             scanner.SearchDiskFile(Files[i], out);
+            out.Measure();
             {
                 std::lock_guard lock(M);
+                Waiting += out.Bytes;
                 Slots[i % Window] = std::move(out);
                 Ready[i % Window] = true;
             }
             DoneCv.notify_one();
         }
     }
+    bool MayTakeNext() const { return Next < Consumed + Window && (Waiting < Budget || Next == Consumed); }
     void Shutdown()
     {
         {
@@ -245,8 +287,10 @@ private:
     std::condition_variable DoneCv; // an outcome is ready
     std::vector<FileOutcome> Slots;
     std::vector<bool> Ready;
+    static constexpr size_t Budget = 8u << 20;
     size_t Next = 0;     // the next file to take
     size_t Consumed = 0; // files handed over so far
+    size_t Waiting = 0;  // bytes of the results in the slots
     bool Halted = false;
     std::vector<std::thread> Threads;
 };
@@ -330,11 +374,12 @@ void TSearchEngine::SearchFileList(const std::vector<std::string> &files)
                 --diskFiles;
             }
 
+    // This thread scans too, between handing files over.
     Scanner own(Request, Stop);
     size_t workers = Workers ? Workers : std::max(1u, std::thread::hardware_concurrency());
     workers = std::min(workers, diskFiles);
     std::vector<std::unique_ptr<Scanner>> scanners;
-    for (size_t w = 0; w < workers; ++w)
+    for (size_t w = 1; w < workers; ++w)
         scanners.push_back(std::make_unique<Scanner>(Request, Stop));
     WorkerPool pool(files, fromEditor, scanners);
 
@@ -346,7 +391,7 @@ void TSearchEngine::SearchFileList(const std::vector<std::string> &files)
             own.ReadEditorBuffer(*ToolServices, files[i]);
             own.Finish(out);
         } else {
-            pool.Take(i, out);
+            pool.Take(i, out, own);
         }
         pool.Passed(i);
         if (out.Failed) {

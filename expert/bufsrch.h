@@ -221,7 +221,7 @@ public:
     // soAutoUpdate says, with the status texts of the chosen mode; the command
     // line's way to keep nothing after printing.
     bool Streaming = false;
-    unsigned Workers = 0; // threads reading and scanning; 0: one per core
+    unsigned Workers = 0; // threads reading and scanning, this one included; 0: one per core
 
     const TSearchInfo &Info() const { return Request; }
     const std::string &ErrorText() const { return Error; }

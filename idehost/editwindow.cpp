@@ -41,17 +41,6 @@ QFont editorFont()
     return f;
 }
 
-// The convention of the first line end; CR LF for a file without one.
-std::string lineEndOf(std::string_view bytes)
-{
-    const size_t i = bytes.find_first_of("\r\n");
-    if (i == std::string_view::npos)
-        return "\r\n";
-    if (bytes[i] == '\n')
-        return "\n";
-    return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? "\r\n" : "\r";
-}
-
 } // namespace
 
 TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highlighter, QWidget *parent)
@@ -107,7 +96,6 @@ void TEditPage::Load()
     } catch (const std::system_error &) {
         throw EFOpenError(("Cannot open file " + Name).toStdString());
     }
-    LineEnd = lineEndOf(bytes);
     pmmoEdit->loadFromBytes(bytes);
     pmmoEdit->setModified(false);
     RefreshBuffer();
@@ -116,20 +104,8 @@ void TEditPage::Load()
 
 void TEditPage::SaveAs(const QString &fileName)
 {
-    std::string bytes = pmmoEdit->saveToBytes();
-    if (LineEnd != "\r\n") {
-        std::string out;
-        out.reserve(bytes.size());
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                out += LineEnd;
-                ++i;
-            } else {
-                out += bytes[i];
-            }
-        }
-        bytes.swap(out);
-    }
+    // The memo writes the line ends the file was read with.
+    const std::string bytes = pmmoEdit->saveToBytes();
     // A temporary file renamed over the old one: a failed save leaves the file as it was.
     try {
         toolbox::writeFileAtomically(toLocal(fileName), bytes);

@@ -392,6 +392,7 @@ void TfrmEditor::createActions()
     actToolsInsertDateTime = makeAction("actToolsInsertDateTime", QStringLiteral("Insert &Date/Time"), K(), QStringLiteral("Date/Time|Inserts the current date and time."), &TfrmEditor::actToolsInsertDateTimeExecute);
     actEditFind = makeAction("actEditFind", QStringLiteral("Find..."), K(Qt::CTRL | Qt::Key_F), QStringLiteral("Find|Searches for a specific peace of text."), &TfrmEditor::actEditFindExecute);
     actEditFindNext = makeAction("actEditFindNext", QStringLiteral("Find &Next"), K(Qt::Key_F3), QStringLiteral("Find Next|Searches for another occurrence."), &TfrmEditor::actEditFindNextExecute);
+    actEditGoToLine = makeAction("actEditGoToLine", QStringLiteral("&Go to Line..."), K(Qt::CTRL | Qt::Key_G), QStringLiteral("Go to Line|Moves the caret to a line of the file"), &TfrmEditor::actEditGoToLineExecute);
     actViewToolbar = makeAction("actViewToolbar", QStringLiteral("&Toolbar"), K(), QStringLiteral("Toolbar|Toggles the toolbar on or off"), &TfrmEditor::actViewToolbarExecute);
     actViewStatusBar = makeAction("actViewStatusBar", QStringLiteral("&Status Bar"), K(), QStringLiteral("Status Bar|Toggles the status bar on or off"), &TfrmEditor::actViewStatusBarExecute);
     actViewGutter = makeAction("actViewGutter", QStringLiteral("&Gutter"), K(), QStringLiteral("Gutter|Toggles the gutter between on and off"), &TfrmEditor::actViewGutterExecute);
@@ -442,7 +443,7 @@ void TfrmEditor::createMenus()
     edit->addSeparator();
     edit->addActions({actInsert, actToolsInsertDateTime});
     edit->addSeparator();
-    edit->addActions({actEditFind, actEditFindNext});
+    edit->addActions({actEditFind, actEditFindNext, actEditGoToLine});
 
     QMenu *view = menu(QStringLiteral("&View"), QStringLiteral("View commands"));
     view->addActions({actViewToolbar, actViewStatusBar, actViewGutter});
@@ -509,6 +510,7 @@ void TfrmEditor::createToolbar()
         add(edit, a);
     add(edit, actEditFind, QStringLiteral("Find|"));
     add(edit, actEditFindNext);
+    add(edit, actEditGoToLine);
     for (QAction *a : {actViewToolbar, actViewStatusBar, actViewGutter, actViewFlatButtons, actViewCustomizeToolbar,
                        actViewDisplayOptions, actEditTabStops, actAutoIndent})
         add(view, a);
@@ -554,7 +556,7 @@ void TfrmEditor::registerUpdates()
 {
     auto always = [](QAction *a) { a->setEnabled(true); };
     for (QAction *a : {FileNew1, FileOpen1, FileSave1, FileSaveAs1, actFilePrint, FileExit1, actEditSelectAll,
-                       actToolsInsertDateTime, actEditFind, actViewDisplayOptions, actEditTabStops,
+                       actToolsInsertDateTime, actEditFind, actEditGoToLine, actViewDisplayOptions, actEditTabStops,
                        actToolsCalculator, actToolsASCIIChart, HelpAbout1})
         ActionList1->add(a, always);
     ActionList1->add(actEditUndo, [this](QAction *a) { a->setEnabled(pmmoEditor->canUndo()); });
@@ -835,6 +837,12 @@ void TfrmEditor::ShowCaretPosition()
     panels[1]->setText(QStringLiteral("Line: ") + GroupThousands(QString::number(pmmoEditor->caretLine() + 1)));
     panels[2]->setText(QStringLiteral("Column: ") + GroupThousands(QString::number(pmmoEditor->caretColumn() + 1)));
     panels[4]->setText(pmmoEditor->modified() ? QStringLiteral("Modified ") : QStringLiteral(" "));
+    // Under word wrap the panels count display lines; the hint gives the file's.
+    const toolbox::TextPos c = pmmoEditor->caretPos();
+    const QString filePos = QStringLiteral("File line ") + GroupThousands(QString::number(c.par + 1)) +
+                            QStringLiteral(", column ") + GroupThousands(QString::number(c.off + 1));
+    panels[1]->setToolTip(filePos);
+    panels[2]->setToolTip(filePos);
 }
 
 void TfrmEditor::FileNew1Execute()
@@ -994,6 +1002,26 @@ void TfrmEditor::actEditFindNextExecute()
 {
     if (m_searched)
         dlgfndEditorSearchFind();
+}
+
+void TfrmEditor::actEditGoToLineExecute()
+{
+    const int count = pmmoEditor->memoText().paragraphCount();
+    QString value = QString::number(pmmoEditor->caretPos().par + 1);
+    if (!m_dialogs->inputQuery(this, QStringLiteral("Go to Line"),
+                               QStringLiteral("Line number (1-") + QString::number(count) + QStringLiteral("):"), value))
+        return;
+    bool ok = false;
+    const qlonglong line = value.trimmed().toLongLong(&ok);
+    if (!ok || line < 1) {
+        m_dialogs->message(this, QStringLiteral("'") + value + QStringLiteral("' is not a valid line number."),
+                           MsgDlgType::Error, mbOK, m_applicationTitle);
+        return;
+    }
+    const int par = int(std::min<qlonglong>(line, count)) - 1;
+    pmmoEditor->setCaretOffset(pmmoEditor->memoText().paragraphStart(par));
+    pmmoEditor->scrollInView();
+    pmmoEditor->setFocus();
 }
 
 void TfrmEditor::actEditTabStopsExecute()

@@ -54,6 +54,16 @@ struct TSearchEngine::FileOutcome {
     int Errno = 0;       // an input/output error
     std::string Failure; // the message of any other error
     bool Failed = false;
+
+    size_t Bytes = 0;    // memory the results take, about
+
+    void Measure()
+    {
+        Bytes = Results.capacity() * sizeof(TSearchResult);
+        for (const TSearchResult &r : Results)
+            if (r.Text.size() > 15) // beyond the short-string buffer
+                Bytes += r.Text.capacity() + 1;
+    }
 };
 
 // A matcher with its own copy of the request (it counts in place), its own
@@ -168,9 +178,11 @@ void TSearchEngine::Scanner::ReadEditorBuffer(toolbox::ide::TIToolServices &tool
     Matcher.Scan();
 }
 
-// Workers take the files in list order, each at most Window files ahead of
-// the one being handed over, so the results waiting stay few whatever the
-// number of files; a slot per file in that window holds its outcome.
+// Workers take the files in list order, at most Window files ahead of the
+// one being handed over, and only while the results waiting for the hand-over
+// take less than Budget bytes (the next file to hand over is always taken):
+// what waits stays small whatever the number of files and matches. A slot per
+// file in that window holds its outcome.
 class TSearchEngine::WorkerPool {
 public:
     WorkerPool(const std::vector<std::string> &files, const std::vector<bool> &fromEditor,
@@ -198,16 +210,19 @@ public:
             if (Ready[i % Window]) {
                 out = std::move(Slots[i % Window]);
                 Ready[i % Window] = false;
+                Waiting -= out.Bytes;
                 return;
             }
-            if (Next < Files.size() && Next < Consumed + Window) {
+            if (Next < Files.size() && MayTakeNext()) {
                 const size_t j = Next++;
                 if (FromEditor[j])
                     continue;
                 lock.unlock();
                 FileOutcome done;
                 own.SearchDiskFile(Files[j], done);
+                done.Measure();
                 lock.lock();
+                Waiting += done.Bytes;
                 Slots[j % Window] = std::move(done);
                 Ready[j % Window] = true;
                 continue;
@@ -232,7 +247,7 @@ private:
             size_t i;
             {
                 std::unique_lock lock(M);
-                WorkCv.wait(lock, [&] { return Halted || Next >= Files.size() || Next < Consumed + Window; });
+                WorkCv.wait(lock, [&] { return Halted || Next >= Files.size() || MayTakeNext(); });
                 if (Halted || Next >= Files.size())
                     return;
                 i = Next++;
@@ -241,14 +256,17 @@ private:
                 continue; // read through the tool services by the engine's thread
             FileOutcome out;
             scanner.SearchDiskFile(Files[i], out);
+            out.Measure();
             {
                 std::lock_guard lock(M);
+                Waiting += out.Bytes;
                 Slots[i % Window] = std::move(out);
                 Ready[i % Window] = true;
             }
             DoneCv.notify_one();
         }
     }
+    bool MayTakeNext() const { return Next < Consumed + Window && (Waiting < Budget || Next == Consumed); }
     void Shutdown()
     {
         {
@@ -269,8 +287,10 @@ private:
     std::condition_variable DoneCv; // an outcome is ready
     std::vector<FileOutcome> Slots;
     std::vector<bool> Ready;
+    static constexpr size_t Budget = 8u << 20;
     size_t Next = 0;     // the next file to take
     size_t Consumed = 0; // files handed over so far
+    size_t Waiting = 0;  // bytes of the results in the slots
     bool Halted = false;
     std::vector<std::thread> Threads;
 };

@@ -130,8 +130,13 @@ bool THelpWindow::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (!w || w == this || !IsHelpWindowOwner(w->window()))
             break; // the host's widgets keep Qt's own behaviour
-        if (event->type() == QEvent::WhatsThis && !ShowHelpFor(w))
-            return false;
+        if (event->type() == QEvent::WhatsThis) {
+            if (!ShowHelpFor(w))
+                return false;
+            // As Qt does when it shows its own text: the help mode ends with the answer.
+            if (QWhatsThis::inWhatsThisMode())
+                QWhatsThis::leaveWhatsThisMode();
+        }
         event->accept();
         return true;
     }

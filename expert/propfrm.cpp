@@ -86,9 +86,34 @@ void TAliasListView::MoveItem(int source, int target)
     setCurrentItem(copy);
 }
 
+QStringList TAliasListView::mimeTypes() const
+{
+    return {kAliasMime};
+}
+
+QMimeData *TAliasListView::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    auto *data = new QMimeData;
+    if (!items.isEmpty())
+        data->setData(kAliasMime, QByteArray::number(quintptr(this)) + ':' +
+                                      QByteArray::number(indexOfTopLevelItem(items.first())));
+    return data;
+}
+
+int TAliasListView::DraggedRow(const QMimeData *data) const
+{
+    // Only drags out of this very view reorder it.
+    const QList<QByteArray> parts = data ? data->data(kAliasMime).split(':') : QList<QByteArray>();
+    if (parts.size() != 2 || parts[0] != QByteArray::number(quintptr(this)))
+        return -1;
+    bool ok = false;
+    const int row = parts[1].toInt(&ok);
+    return ok && row >= 0 && row < topLevelItemCount() ? row : -1;
+}
+
 void TAliasListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->source() == this) {
+    if (DraggedRow(event->mimeData()) >= 0) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
@@ -99,7 +124,7 @@ void TAliasListView::dragEnterEvent(QDragEnterEvent *event)
 void TAliasListView::dragMoveEvent(QDragMoveEvent *event)
 {
     // Only over an item.
-    if (event->source() == this && itemAt(event->position().toPoint())) {
+    if (DraggedRow(event->mimeData()) >= 0 && itemAt(event->position().toPoint())) {
         QTreeWidget::dragMoveEvent(event);
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -111,12 +136,12 @@ void TAliasListView::dragMoveEvent(QDragMoveEvent *event)
 void TAliasListView::dropEvent(QDropEvent *event)
 {
     QTreeWidgetItem *target = itemAt(event->position().toPoint());
-    QTreeWidgetItem *source = currentItem();
-    if (event->source() != this || !target || !source) {
+    const int source = DraggedRow(event->mimeData());
+    if (source < 0 || !target) {
         event->ignore();
         return;
     }
-    MoveItem(indexOfTopLevelItem(source), indexOfTopLevelItem(target));
+    MoveItem(source, indexOfTopLevelItem(target));
     // A copy action: the view must not remove the dragged rows itself.
     event->setDropAction(Qt::CopyAction);
     event->accept();

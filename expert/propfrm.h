@@ -37,7 +37,12 @@ public:
     // A name is being edited in place.
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
 
+    // The dragged item's row, when the drag comes from this view.
+    int DraggedRow(const QMimeData *data) const;
+
 protected:
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QCheckBox;
@@ -64,6 +66,7 @@ struct TSourceExptFormEnv {
     std::string WindowsDirectory;                         // empty: toolbox::windowsDirectory()
     std::function<void(uint16_t)> SetShortcut;            // the expert's SetShortcut; may throw
     std::function<uint16_t()> Shortcut;                   // the expert's current shortcut
+    const toolbox::Clock *Clock = nullptr;                // the search's clock; null: the system's
 };
 
 // Set while a search runs (library-wide; one search at a time).
@@ -160,6 +163,11 @@ public:
     QAction *CodeEditor1 = nullptr;
     QAction *Properties1 = nullptr;
     QAction *About1 = nullptr;
+    QAction *Separator1 = nullptr;
+    QAction *Separator2 = nullptr;
+
+    // The eleven lines of the expressions help, joined by CR LF.
+    static QString ExpressionsHelpText();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -179,6 +187,8 @@ private:
     void PopupOpening();
     void SetStatus(const QString &text);
     std::string FileNameOfNode(const QModelIndex &node) const;
+    // The six check boxes kept in "Options", with their keys.
+    std::vector<std::pair<QCheckBox *, const char *>> OptionBoxes() const;
 
     // TSearchResultView: the engine feeds the tree and the status bar.
     void BeginUpdate() override;
@@ -198,6 +208,8 @@ private:
     TResultModel *Model = nullptr;
     QPointer<TSearchThread> Thread;
     QWidget *PopupComponent = nullptr;
+    QLabel *StatusPanel = nullptr;
+    int UpdateDepth = 0;
 };
 
 } // namespace trovix

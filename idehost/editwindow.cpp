@@ -166,7 +166,9 @@ void TEditPage::SetPos(int index, toolbox::ide::TEditPos pos)
 void TEditPage::RefreshBuffer()
 {
     RefreshPending = false;
-    EditBuffer->SetText(pmmoEdit->memoText().saveToBytes());
+    // The IDE's buffer joins lines with CR LF whatever the file's own line ends.
+    const toolbox::MemoText &text = pmmoEdit->memoText();
+    EditBuffer->SetText(text.textBetween({0, 0}, text.endPos()));
 }
 
 void TEditPage::ScheduleRefresh()

@@ -1,6 +1,7 @@
 // idehost [--ide 2|3] [project.dpr | project.lpr | file...]
 // The IDE version comes from the argument, else from "Version" in section
-// "IDE" of idehost.ini beside the program, else 3.
+// "IDE" of idehost.ini (beside the program, or in the user's settings folder
+// for an installed copy), else 3.
 #include "mainwindow.h"
 
 #include "toolbox/inifile.h"
@@ -19,7 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("idehost"));
     QApplication::setApplicationVersion(QStringLiteral(TOOLBOX_VERSION));
 
-    const toolbox::IniFile settings(toolbox::joinPath(toolbox::programFolder(), "idehost.ini"));
+    const toolbox::IniFile settings(toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), "idehost.ini"));
     int version = settings.readInteger("IDE", "Version", 3);
     QStringList files;
     const QStringList args = app.arguments().mid(1);

@@ -1,6 +1,6 @@
 #include "menuintf.h"
 
-#include "toolbox/ide/shortcut.h"
+#include "toolbox/ui/hotkeyedit.h"
 
 #include <QAction>
 #include <QMenu>
@@ -113,7 +113,10 @@ public:
         if (!Action)
             return 0;
         const QVariant v = Action->property(ShortCutProperty);
-        return v.isValid() ? uint16_t(v.toUInt()) : shortCutFromKeySequence(Action->shortcut());
+        if (v.isValid())
+            return uint16_t(v.toUInt());
+        const QKeySequence key = Action->shortcut();
+        return key.isEmpty() ? 0 : toolbox::ui::shortCutOf(key[0].key(), key[0].keyboardModifiers());
     }
 
     bool SetShortCut(uint16_t shortCut) override
@@ -141,7 +144,7 @@ public:
 private:
     static void setShortCut(QAction *action, uint16_t shortCut)
     {
-        action->setShortcut(keySequenceFromShortCut(shortCut));
+        action->setShortcut(toolbox::ui::keySequenceOf(shortCut));
         action->setProperty(ShortCutProperty, uint(shortCut));
     }
 

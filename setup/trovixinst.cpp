@@ -80,6 +80,16 @@ TInstallBuild BuildFor(int ideVersion)
             "TROVIX" + digit + ".DLL", "trovix" + digit + "read.txt"};
 }
 
+std::string SourceFolder(const TInstallBuild &build, const std::string &programFolder)
+{
+    if (fileExists(programFolder + "/" + build.LibraryFile))
+        return programFolder;
+    const std::string libraries = programFolder + "/../lib/toolbox";
+    if (fileExists(libraries + "/" + build.LibraryFile))
+        return libraries;
+    return programFolder;
+}
+
 void RunSetup(const TInstallBuild &build, Dialogs &dialogs, const std::string &programFolder)
 {
     if (ask(dialogs, "Trovix for Borland Delphi " + build.Version + " will be installed on your machine. Continue?") !=
@@ -121,7 +131,7 @@ int RunProgram(TInstallMode mode, int ideVersion, Dialogs &dialogs, const std::s
     const TInstallBuild build = BuildFor(ideVersion);
     try {
         if (mode == TInstallMode::Setup)
-            RunSetup(build, dialogs, programFolder);
+            RunSetup(build, dialogs, SourceFolder(build, programFolder));
         else
             RunRemove(build, dialogs);
         return 0;

@@ -33,6 +33,12 @@ public:
 void RunSetup(const TInstallBuild &build, toolbox::ui::Dialogs &dialogs, const std::string &programFolder);
 void RunRemove(const TInstallBuild &build, toolbox::ui::Dialogs &dialogs);
 
+// The folder the installer copies from: the program's own folder, or, for an
+// installed copy whose libraries are not beside the programs, <bin>/../lib/toolbox
+// when the library is there. Failing both, the program's folder (so that the
+// error names it).
+std::string SourceFolder(const TInstallBuild &build, const std::string &programFolder);
+
 enum class TInstallMode { Setup, Remove };
 
 // The program around a pass: an error that ends it is shown in the error box

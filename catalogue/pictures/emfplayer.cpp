@@ -474,7 +474,9 @@ void PlayEnhancedMetafile(QPainter &painter, std::string_view data, const TMetaf
     // Pixels a millimetre of the reference device the metafile was made on.
     double devW = header.i32(72), devH = header.i32(76);
     double mmW = header.i32(80), mmH = header.i32(84);
-    if (header.u32(4) >= 108 && header.i32(100) > 0 && header.i32(104) > 0) {
+    // The finer micrometre size, where a writer filled it in sensibly.
+    if (header.u32(4) >= 108 && std::abs(header.i32(100) / 1000.0 - mmW) < 1 &&
+        std::abs(header.i32(104) / 1000.0 - mmH) < 1) {
         mmW = header.i32(100) / 1000.0;
         mmH = header.i32(104) / 1000.0;
     }

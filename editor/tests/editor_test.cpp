@@ -94,6 +94,40 @@ TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)
     EXPECT_EQ(toolbox::ansiToQString(w->pmmoEditor->Lines().get(w->pmmoEditor->caretLine())), QStringLiteral("next"));
 }
 
+// Go to Line takes the file's line, not the display line the gutter counts
+// under word wrap; the position panels' hint shows the file line and column.
+TEST_F(EditorTest, GoToLineCountsTheFilesLines)
+{
+    open();
+    w->resize(400, 300);
+    QApplication::processEvents();
+    setText(std::string(300, 'w') + "\r\nsecond\r\nthird");
+    dialogs.answerInput(QStringLiteral("3"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    EXPECT_GT(w->pmmoEditor->caretLine(), 2); // the display line is further down
+    EXPECT_EQ(w->panels[1]->toolTip(), QStringLiteral("File line 3, column 1"));
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().caption, QStringLiteral("Go to Line"));
+    EXPECT_EQ(dialogs.asked().back().prompt, QStringLiteral("Line number (1-3):"));
+    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("1")); // it opened at the caret's line
+    setCaret(300 + 2 + 4);
+    EXPECT_EQ(w->panels[2]->toolTip(), QStringLiteral("File line 2, column 5"));
+    // Past the end: the last line; not a number: an error, the caret stays.
+    dialogs.answerInput(QStringLiteral("99"));
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    dialogs.answerInput(QStringLiteral("x1"));
+    dialogs.answerMessage(mrOk);
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("'x1' is not a valid line number."));
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    dialogs.answerInput(std::nullopt);
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    EXPECT_TRUE(dialogs.unexpected().empty());
+}
+
 TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
 {
     open();
@@ -107,6 +141,7 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         {w->actInsert, "&Insert/Overwrite", "Ins", "Insert/Overwrite", "Toggles between Insert and Overwrite modes"},
         {w->actEditFind, "Find...", "Ctrl+F", "Find", "Searches for a specific peace of text."},
         {w->actEditFindNext, "Find &Next", "F3", "Find Next", "Searches for another occurrence."},
+        {w->actEditGoToLine, "&Go to Line...", "Ctrl+G", "Go to Line", "Moves the caret to a line of the file"},
         {w->actViewCustomizeToolbar, "&Customize Toolbar...", "", "Customize Toolbar", "Costomize the Toolbar to your taste"},
         {w->actEditTabStops, "Ta&b Stops...", "", "Tab Stops...", "Set spaces between tab-stop"},
         {w->actToolsASCIIChart, "&ASCII Chart...", "", "ASCII chart", "Inserts character from an ASCII chart"},
@@ -117,7 +152,7 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         EXPECT_EQ(r.action->toolTip(), QString::fromLatin1(r.tooltip));
         EXPECT_EQ(r.action->statusTip(), QString::fromLatin1(r.status));
     }
-    EXPECT_EQ(w->actions().size(), 29);
+    EXPECT_EQ(w->actions().size(), 30);
     EXPECT_FALSE(w->actCancelPrint->isEnabled());
     QStringList menus;
     for (QAction *a : w->menuBar()->actions())

@@ -290,3 +290,26 @@ TEST(TrovixRemove, EdgeCases)
         EXPECT_EQ(m.texts().back(), "Trovix requires Borland Delphi version 2.0");
     }
 }
+
+// An installed copy keeps the libraries in <prefix>/lib/toolbox, not beside the programs.
+TEST(TrovixSetup, InstalledCopyCopiesFromTheLibraryFolder)
+{
+    Machine m;
+    const std::string bin = m.root.file("usr/bin"), lib = m.root.file("usr/lib/toolbox");
+    fs::create_directories(bin);
+    fs::create_directories(lib);
+    fs::rename(m.program + "/TROVIX3.DLL", lib + "/TROVIX3.DLL");
+    fs::rename(m.program + "/trovix3read.txt", lib + "/trovix3read.txt");
+    m.dialogs.answerMessage(mrOk);
+    m.dialogs.answerMessage(mrOk);
+    EXPECT_EQ(RunProgram(TInstallMode::Setup, 3, m.dialogs, bin), 0);
+    EXPECT_EQ(readAll(m.bin + "TROVIX3.DLL"), "library 3.0");
+    EXPECT_EQ(readAll(m.bin + "trovix3read.txt"), "read me 3.0");
+
+    // Beside the program wins; with neither, the error names the program's folder.
+    writeAll(bin + "/TROVIX3.DLL", "beside");
+    EXPECT_EQ(SourceFolder(BuildFor(3), bin), bin);
+    EXPECT_EQ(SourceFolder(BuildFor(2), bin), bin);
+    fs::remove(bin + "/TROVIX3.DLL");
+    EXPECT_EQ(SourceFolder(BuildFor(3), bin), bin + "/../lib/toolbox");
+}

@@ -113,9 +113,6 @@ enum TIMenuFlag : uint32_t {
 };
 using TIMenuFlags = uint32_t;
 
-// A 16-bit shortcut: virtual key code in the low byte, modifiers above.
-enum : uint16_t { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000 };
-
 class TIMenuItemIntf;
 // The click method of a menu item; it receives the item clicked.
 using TIMenuClickEvent = std::function<void(TIMenuItemIntf *sender)>;
@@ -136,6 +133,8 @@ public:
     virtual bool DestroyMenuItem() = 0;
     virtual std::string GetCaption() = 0;
     virtual std::string GetName() = 0;
+    // A 16-bit shortcut: virtual key code in the low byte, 0x2000 Shift,
+    // 0x4000 Ctrl, 0x8000 Alt (toolbox/ui/hotkeyedit.h converts them).
     virtual uint16_t GetShortCut() = 0;
     virtual bool SetShortCut(uint16_t shortCut) = 0;
     virtual TIMenuFlags GetFlags() = 0;

@@ -208,7 +208,9 @@ public:
     void Terminate() { Stop.store(true); }
     bool Terminated() const { return Stop.load(); }
 
-    void SearchFileList(const std::vector<std::string> &files);
+    // Lists the files and searches them; the list is walked while the
+    // workers already search the files listed so far.
+    void SearchFileList();
     void UpdateTree();     // owner's thread: hands over every complete file not yet handed over
     void SearchFinished(); // owner's thread
 

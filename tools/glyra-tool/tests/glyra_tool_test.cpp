@@ -351,3 +351,28 @@ TEST_F(CatalogueGlyraToolTest, ErrorsAndExitCodes)
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.out, "glyra-tool: " + cat() + "/glyra.lst: Stream read error\n");
 }
+
+// A record whose block length claims 290 MB of a sparse data file, read with
+// the address space limited: "Out of memory", and never "damaged".
+TEST_F(CatalogueGlyraToolTest, OutOfMemoryIsReportedAsSuch)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    const uint32_t length = 290000000;
+    std::string head = "GYD1LZBM";
+    for (int i = 0; i < 4; ++i)
+        head += char(length >> (8 * i) & 0xFF);
+    head += std::string(4, '\0');
+    writeAll(cat() + "/glyra.dat", head);
+    ASSERT_EQ(::truncate((cat() + "/glyra.dat").c_str(), off_t(12) + length), 0);
+    writeAll(cat() + "/glyra.lst", std::string("GYL1\x01\x06\x01T\x01\x06\x01x\x02\x04\x00\x00", 16));
+    const std::string err = scratch.file("err");
+    for (const char *command : {"export", "check", "compact"}) {
+        std::string c = "ulimit -v 250000; " + quote(GLYRA_TOOL) + " " + command + " " + quote(cat());
+        if (std::string(command) == "export")
+            c += " T x " + quote(scratch.file("x.bmp"));
+        c += " >/dev/null 2>" + quote(err);
+        EXPECT_EQ(WEXITSTATUS(std::system(c.c_str())), 6) << command;
+        EXPECT_EQ(readAll(err), "glyra-tool: Out of memory\n") << command;
+    }
+    EXPECT_EQ(std::filesystem::file_size(cat() + "/glyra.dat"), uint64_t(12) + length) << "nothing dropped";
+}

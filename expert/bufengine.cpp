@@ -1,14 +1,19 @@
-// The thread body of a search: the file list, reading each file, and handing
-// the results to the owner's thread.
+// The thread body of a search: the file list, the workers that read and scan
+// the files, and handing the results to the owner's thread in list order.
 #include "bufsrch.h"
 #include "filestuf.h"
 
 #include "toolbox/ide/toolsapi.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace trovix {
@@ -41,85 +46,79 @@ private:
 
 } // namespace
 
-TSearchEngine::TSearchEngine(const TSearchInfo &info, TSearchResultView &view,
-                             toolbox::ide::TIToolServices *toolServices, const toolbox::Clock &clock)
-    : Request(info), Matcher(Request, ResultList), View(view), ToolServices(toolServices), Clock(clock)
-{
-    Matcher.StopFlag = &Stop;
-}
+// One file's part of the search, as a worker leaves it for the hand-over.
+struct TSearchEngine::FileOutcome {
+    TSearchResults Results;
+    int32_t Matches = 0;
+    int32_t Files = 0;
+    int32_t Lines = 0;
+    int Errno = 0;       // an input/output error
+    std::string Failure; // the message of any other error
+    bool Failed = false;
 
-void TSearchEngine::Sync(const std::function<void()> &fn)
-{
-    if (Synchronize)
-        Synchronize(fn);
-    else
-        fn();
-}
+    size_t Bytes = 0;    // memory the results take, about
 
-void TSearchEngine::Execute()
-{
-    Error.clear();
-    ResultList.clear();
-    Request.MatchCount = 0;
-    Request.FileCount = 0;
-    Delivered = 0;
-    try {
-        if (Request.SearchText.empty())
-            throw ENullSearchString();
-        if (Request.FileSpec.empty())
-            throw EInvalidFileSpec();
+    void Measure()
+    {
+        Bytes = Results.capacity() * sizeof(TSearchResult);
+        for (const TSearchResult &r : Results)
+            if (r.Text.size() > 15) // beyond the short-string buffer
+                Bytes += r.Text.capacity() + 1;
+    }
+};
+
+// A matcher with its own copy of the request (it counts in place), its own
+// results and its own buffer: one per thread that scans.
+struct TSearchEngine::Scanner {
+    Scanner(const TSearchInfo &request, const std::atomic<bool> &stop) : Info(request), Matcher(Info, Results)
+    {
         Matcher.Prepare();
-        std::vector<std::string> files;
-        if (Request.SearchProject) {
-            if (ToolServices)
-                ToolServices->EnumProjectUnits([&](const std::string &fileName, const std::string &, const std::string &) {
-                    files.push_back(fileName);
-                    return true;
-                });
-        } else {
-            ParseFileSpecs(Request.FileSpec, Request.DefaultExts, (Request.Options & soSubDirs) != 0, files);
-        }
-        if (files.empty())
-            throw ENoFilesFound();
-        SearchFileList(files);
-    } catch (const EInOutError &e) {
-        Error = std::string(e.what()) + " (" + CurrentFile + ")";
-    } catch (const std::exception &e) {
-        Error = e.what();
+        Matcher.StopFlag = &stop;
     }
-    Sync([this] { SearchFinished(); });
-}
 
-void TSearchEngine::SearchFileList(const std::vector<std::string> &files)
-{
-    TotalLines = 0;
-    const uint32_t started = Clock.tickCount();
-    // Editor buffers are only used while the IDE's current file has a view.
-    bool editorHasView = false;
-    if (ToolServices) {
-        const std::string current = ToolServices->GetCurrentFile();
-        if (!current.empty())
-            if (auto module = ToolServices->GetModuleInterface(current))
-                if (auto editor = module->GetEditorInterface())
-                    editorHasView = editor->GetViewCount() > 0;
-    }
-    for (const std::string &name : files) {
-        CurrentFile = name;
+    void Begin(const std::string &name)
+    {
+        Info.MatchCount = 0;
+        Info.FileCount = 0;
+        Results.clear();
         Matcher.CurrentFile = name;
-        if (ToolServices && editorHasView && ToolServices->IsFileOpen(name))
-            ReadEditorBuffer(name);
-        else
-            ReadDiskFile(name);
-        TotalLines += Matcher.LineCounter;
-        if (Request.Options & soAutoUpdate)
-            Sync([this] { UpdateTree(); });
-        if (Stop.load())
-            break;
     }
-    ElapsedTicks = Clock.tickCount() - started;
-}
+    void Finish(FileOutcome &out)
+    {
+        out.Results = std::move(Results);
+        Results = TSearchResults();
+        out.Matches = Info.MatchCount;
+        out.Files = Info.FileCount;
+        out.Lines = Matcher.LineCounter;
+    }
+    // Reads and scans one file from disk; a failure goes into the outcome.
+    void SearchDiskFile(const std::string &name, FileOutcome &out)
+    {
+        try {
+            Begin(name);
+            ReadDiskFile(name);
+            Finish(out);
+        } catch (const EInOutError &e) {
+            out = FileOutcome();
+            out.Failed = true;
+            out.Errno = e.ErrorCode;
+        } catch (const std::exception &e) {
+            out = FileOutcome();
+            out.Failed = true;
+            out.Failure = e.what();
+        }
+    }
+    void ReadDiskFile(const std::string &name);
+    void ReadEditorBuffer(toolbox::ide::TIToolServices &tools, const std::string &name);
 
-void TSearchEngine::ReadDiskFile(const std::string &name)
+    TSearchInfo Info;
+    TSearchResults Results;
+    TSearchMatcher Matcher;
+    std::unique_ptr<char[]> Buffer; // reused from file to file
+    size_t Capacity = 0;
+};
+
+void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
 {
     FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
@@ -128,11 +127,14 @@ void TSearchEngine::ReadDiskFile(const std::string &name)
     if (fstat(file.Get(), &st) != 0)
         throw EInOutError(errno);
     const size_t size = static_cast<size_t>(st.st_size);
-    if (Buffer.size() < size + 1)
-        Buffer.resize(size + 1);
+    if (Capacity < size + 1) {
+        // Grown without copying or clearing: the old text is not needed.
+        Capacity = std::max(size + 1, Capacity * 2);
+        Buffer.reset(new char[Capacity]);
+    }
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(file.Get(), Buffer.data() + got, size - got);
+        const ssize_t n = ::read(file.Get(), Buffer.get() + got, size - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -143,15 +145,15 @@ void TSearchEngine::ReadDiskFile(const std::string &name)
         got += static_cast<size_t>(n);
     }
     Buffer[got] = 0;
-    Matcher.SetBuffer(Buffer.data(), got);
+    Matcher.SetBuffer(Buffer.get(), got);
     Matcher.Scan();
     file.Close();
 }
 
-void TSearchEngine::ReadEditorBuffer(const std::string &name)
+void TSearchEngine::Scanner::ReadEditorBuffer(toolbox::ide::TIToolServices &tools, const std::string &name)
 {
     std::shared_ptr<toolbox::ide::TIEditReader> reader;
-    if (auto module = ToolServices->GetModuleInterface(name))
+    if (auto module = tools.GetModuleInterface(name))
         if (auto editor = module->GetEditorInterface())
             reader = editor->CreateReader();
     // The IDE said the file is open but gives no editor for it: its saved
@@ -177,16 +179,297 @@ void TSearchEngine::ReadEditorBuffer(const std::string &name)
     Matcher.Scan();
 }
 
-std::string TSearchEngine::CountsText(bool trailingBlank) const
+// Workers take the files in list order, as soon as they are listed, at most
+// Window files ahead of the one being handed over, and only while the results
+// waiting for the hand-over take less than Budget bytes (the next file to hand
+// over is always taken): what waits stays small whatever the number of files
+// and matches. A slot per file in that window holds its outcome.
+class TSearchEngine::WorkerPool {
+public:
+    struct Entry {
+        std::string Name;
+        bool FromEditor; // read through the tool services by the engine's thread
+    };
+
+    explicit WorkerPool(std::vector<std::unique_ptr<Scanner>> &scanners)
+        : Window(std::max<size_t>(16, 4 * (scanners.size() + 1))), Slots(Window), Ready(Window, false)
+    {
+        try {
+            for (auto &s : scanners)
+                Threads.emplace_back([this, scanner = s.get()] { Work(*scanner); });
+        } catch (...) {
+            Shutdown();
+            throw;
+        }
+    }
+    ~WorkerPool() { Shutdown(); }
+
+    // The list grows while the workers search; they see it in small batches.
+    void Add(const std::string &name, bool fromEditor)
+    {
+        Staged.push_back({name, fromEditor});
+        if (Staged.size() == 32)
+            Publish(false);
+    }
+    void EndList() { Publish(true); }
+    size_t Count() const { return List.size(); } // once the list is complete
+    const Entry &At(size_t i) const { return List[i]; }
+
+    // File i's outcome; i must be the next file to hand over. Until it is
+    // ready the caller scans files ahead itself, so it only sleeps when every
+    // file in the window is taken.
+    void Take(size_t i, FileOutcome &out, Scanner &own)
+    {
+        std::unique_lock lock(M);
+        for (;;) {
+            if (Ready[i % Window]) {
+                out = std::move(Slots[i % Window]);
+                Ready[i % Window] = false;
+                Waiting -= out.Bytes;
+                return;
+            }
+            if (Next < Listed && MayTakeNext()) {
+                const size_t j = Next++;
+                if (List[j].FromEditor)
+                    continue;
+                const std::string &name = List[j].Name;
+                lock.unlock();
+                FileOutcome done;
+                own.SearchDiskFile(name, done);
+                done.Measure();
+                lock.lock();
+                Waiting += done.Bytes;
+                Slots[j % Window] = std::move(done);
+                Ready[j % Window] = true;
+                continue;
+            }
+            DoneCv.wait(lock);
+        }
+    }
+    // File i is handed over (or was the engine's own): its slot is free.
+    void Passed(size_t i)
+    {
+        {
+            std::lock_guard lock(M);
+            Consumed = i + 1;
+        }
+        WorkCv.notify_all();
+    }
+
+private:
+    void Publish(bool last)
+    {
+        {
+            std::lock_guard lock(M);
+            // A deque keeps its elements in place as it grows; a worker holds
+            // on to an entry only after taking it under the lock.
+            for (Entry &e : Staged)
+                List.push_back(std::move(e));
+            Listed = List.size();
+            ListDone = last;
+        }
+        Staged.clear();
+        WorkCv.notify_all();
+    }
+    void Work(Scanner &scanner)
+    {
+        for (;;) {
+            const std::string *name;
+            size_t i;
+            {
+                std::unique_lock lock(M);
+                WorkCv.wait(lock, [&] { return Halted || (Next < Listed && MayTakeNext()) || (ListDone && Next >= Listed); });
+                if (Halted || Next >= Listed)
+                    return;
+                i = Next++;
+                if (List[i].FromEditor)
+                    continue;
+                name = &List[i].Name;
+            }
+            FileOutcome out;
+            scanner.SearchDiskFile(*name, out);
+            out.Measure();
+            {
+                std::lock_guard lock(M);
+                Waiting += out.Bytes;
+                Slots[i % Window] = std::move(out);
+                Ready[i % Window] = true;
+            }
+            DoneCv.notify_one();
+        }
+    }
+    bool MayTakeNext() const { return Next < Consumed + Window && (Waiting < Budget || Next == Consumed); }
+    void Shutdown()
+    {
+        {
+            std::lock_guard lock(M);
+            Halted = true;
+        }
+        WorkCv.notify_all();
+        for (std::thread &t : Threads)
+            t.join();
+        Threads.clear();
+    }
+
+    static constexpr size_t Budget = 8u << 20;
+    const size_t Window;
+    std::mutex M;
+    std::condition_variable WorkCv; // files listed, a slot came free, or the end
+    std::condition_variable DoneCv; // an outcome is ready
+    std::deque<Entry> List;
+    std::vector<Entry> Staged; // the engine's thread only
+    size_t Listed = 0;         // entries of List the workers may take
+    bool ListDone = false;
+    std::vector<FileOutcome> Slots;
+    std::vector<bool> Ready;
+    size_t Next = 0;     // the next file to take
+    size_t Consumed = 0; // files handed over so far
+    size_t Waiting = 0;  // bytes of the results in the slots
+    bool Halted = false;
+    std::vector<std::thread> Threads;
+};
+
+TSearchEngine::TSearchEngine(const TSearchInfo &info, TSearchResultView &view,
+                             toolbox::ide::TIToolServices *toolServices, const toolbox::Clock &clock)
+    : Request(info), View(view), ToolServices(toolServices), Clock(clock)
+{
+}
+
+void TSearchEngine::Sync(const std::function<void()> &fn)
+{
+    if (Synchronize)
+        Synchronize(fn);
+    else
+        fn();
+}
+
+void TSearchEngine::Execute()
+{
+    Error.clear();
+    {
+        std::lock_guard lock(ResultLock);
+        ResultList.clear();
+        UpdatePosted = false;
+        Request.MatchCount = 0;
+        Request.FileCount = 0;
+    }
+    Delivered = 0;
+    try {
+        if (Request.SearchText.empty())
+            throw ENullSearchString();
+        if (Request.FileSpec.empty())
+            throw EInvalidFileSpec();
+        { Scanner check(Request, Stop); } // an invalid expression ends the search before any file is listed
+        SearchFileList();
+    } catch (const EInOutError &e) {
+        Error = std::string(e.what()) + " (" + CurrentFile + ")";
+    } catch (const std::exception &e) {
+        Error = e.what();
+    }
+    Sync([this] { SearchFinished(); });
+}
+
+void TSearchEngine::SearchFileList()
+{
+    TotalLines = 0;
+    const uint32_t started = Clock.tickCount();
+    // Editor buffers are only used while the IDE's current file has a view.
+    bool editorHasView = false;
+    if (ToolServices) {
+        const std::string current = ToolServices->GetCurrentFile();
+        if (!current.empty())
+            if (auto module = ToolServices->GetModuleInterface(current))
+                if (auto editor = module->GetEditorInterface())
+                    editorHasView = editor->GetViewCount() > 0;
+    }
+
+    // This thread lists the files while the workers search those listed so
+    // far, then hands the results over, scanning files ahead meanwhile.
+    Scanner own(Request, Stop);
+    const size_t workers = Workers ? Workers : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<Scanner>> scanners;
+    for (size_t w = 1; w < workers; ++w)
+        scanners.push_back(std::make_unique<Scanner>(Request, Stop));
+    WorkerPool pool(scanners);
+    auto add = [&](const std::string &name) {
+        pool.Add(name, ToolServices && editorHasView && ToolServices->IsFileOpen(name));
+        return !Stop.load();
+    };
+    if (Request.SearchProject) {
+        if (ToolServices)
+            ToolServices->EnumProjectUnits(
+                [&](const std::string &fileName, const std::string &, const std::string &) { return add(fileName); });
+    } else {
+        ParseFileSpecs(Request.FileSpec, Request.DefaultExts, (Request.Options & soSubDirs) != 0, add, &Stop);
+    }
+    pool.EndList();
+    if (Stop.load()) {
+        ElapsedTicks = 0; // stopped while the list was built: nothing is handed over
+        return;
+    }
+    if (pool.Count() == 0)
+        throw ENoFilesFound();
+
+    for (size_t i = 0; i < pool.Count(); ++i) {
+        const WorkerPool::Entry &entry = pool.At(i);
+        CurrentFile = entry.Name;
+        FileOutcome out;
+        if (entry.FromEditor) {
+            own.Begin(entry.Name);
+            own.ReadEditorBuffer(*ToolServices, entry.Name);
+            own.Finish(out);
+        } else {
+            pool.Take(i, out, own);
+        }
+        pool.Passed(i);
+        if (out.Failed) {
+            if (out.Failure.empty())
+                throw EInOutError(out.Errno);
+            throw ESearchEngineError(out.Failure);
+        }
+        TotalLines += out.Lines;
+        Deliver(out);
+        if (Stop.load())
+            break;
+    }
+    ElapsedTicks = Clock.tickCount() - started;
+}
+
+void TSearchEngine::Deliver(FileOutcome &out)
+{
+    if (out.Results.empty())
+        return; // nothing to hand over; UpdateTree would do nothing
+    const bool handOver = Streaming || (Request.Options & soAutoUpdate);
+    const bool post = handOver && Post && !Streaming;
+    bool postNow = false;
+    {
+        std::lock_guard lock(ResultLock);
+        if (ResultList.empty())
+            ResultList = std::move(out.Results);
+        else
+            ResultList.insert(ResultList.end(), std::make_move_iterator(out.Results.begin()),
+                              std::make_move_iterator(out.Results.end()));
+        Request.MatchCount += out.Matches;
+        Request.FileCount += out.Files;
+        if (post && !UpdatePosted)
+            UpdatePosted = postNow = true;
+    }
+    if (postNow)
+        Post([this] { UpdateTree(); });
+    else if (handOver && !post)
+        Sync([this] { UpdateTree(); });
+}
+
+std::string TSearchEngine::CountsText(int32_t matches, int32_t files, bool trailingBlank) const
 {
     auto plural = [](int32_t n, const char *one, const char *many) { return std::string(n == 1 ? one : many); };
     std::string text;
     if (Request.Options & soFilenamesOnly)
-        text = std::to_string(Request.FileCount) + ' ' + plural(Request.FileCount, "file", "files") +
+        text = std::to_string(files) + ' ' + plural(files, "file", "files") +
                " found containing \"" + Request.SearchText + '"';
     else
-        text = std::to_string(Request.MatchCount) + ' ' + plural(Request.MatchCount, "match", "matches") + " in " +
-               std::to_string(Request.FileCount) + ' ' + plural(Request.FileCount, "file", "files") + " for \"" +
+        text = std::to_string(matches) + ' ' + plural(matches, "match", "matches") + " in " +
+               std::to_string(files) + ' ' + plural(files, "file", "files") + " for \"" +
                Request.SearchText + '"';
     if (trailingBlank)
         text += ' ';
@@ -195,20 +478,40 @@ std::string TSearchEngine::CountsText(bool trailingBlank) const
 
 void TSearchEngine::UpdateTree()
 {
-    if (ResultList.size() == Delivered)
+    TSearchResults batch;
+    int32_t matches, files;
+    {
+        std::lock_guard lock(ResultLock);
+        UpdatePosted = false;
+        batch.swap(ResultList);
+        matches = Request.MatchCount;
+        files = Request.FileCount;
+    }
+    if (batch.empty())
         return;
-    const int node = View.AddFileNode(ResultList[Delivered]);
-    for (size_t i = Delivered + 1; i < ResultList.size(); ++i)
-        View.AddLineNode(node, ResultList[i]);
-    Delivered = ResultList.size();
-    View.SelectNode(node);
+    // The batch holds whole files, each a file entry and its line entries.
+    std::vector<int> added;
+    View.BeginUpdate();
+    for (const TSearchResult &r : batch) {
+        if (r.Number == 0)
+            added.push_back(View.AddFileNode(r));
+        else
+            View.AddLineNode(added.back(), r);
+    }
+    View.EndUpdate();
+    Delivered += batch.size();
+    View.SelectNode(added.back());
     if (Request.Options & soExpandList)
-        View.ExpandNode(node);
-    View.SetStatusText(CountsText(false));
+        for (int node : added)
+            View.ExpandNode(node);
+    View.SetStatusText(CountsText(matches, files, false));
 }
 
 void TSearchEngine::SearchFinished()
 {
+    // Files complete before the end (or before the error) are still handed over.
+    if (Streaming || (Request.Options & soAutoUpdate))
+        UpdateTree();
     if (!Error.empty()) {
         View.ShowError(Error);
         View.SetStatusText(Error);
@@ -226,8 +529,9 @@ void TSearchEngine::SearchFinished()
         if (Request.Options & soExpandList)
             View.ExpandAll();
         View.EndUpdate();
-        Delivered = ResultList.size();
-        View.SetStatusText(CountsText(true));
+        Delivered += ResultList.size();
+        ResultList.clear();
+        View.SetStatusText(CountsText(Request.MatchCount, Request.FileCount, true));
     }
     View.SetStatusText(View.StatusText() +
                        toolbox::format(" (%lld lines, %.2f seconds)", static_cast<long long>(TotalLines.load()),

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -185,44 +186,70 @@ public:
 };
 
 // The body of the search thread, without the thread.
+//
+// Files are read and scanned by a small pool of worker threads, a few files
+// ahead of the one being handed over; the results are still handed over
+// strictly in list order, so what the view sees is what a single pass over
+// the list would give: a failing file ends the search and nothing after it is
+// delivered, and a stop request ends it after the file being handed over.
+// Editor buffers are read through the tool services on the thread that runs
+// Execute.
 class TSearchEngine {
 public:
     // Runs fn in the owner's thread and returns when it has run there.
     using SyncProc = std::function<void(const std::function<void()> &fn)>;
+    // Runs fn in the owner's thread later, without waiting for it.
+    using PostProc = std::function<void(std::function<void()> fn)>;
 
     TSearchEngine(const TSearchInfo &info, TSearchResultView &view, toolbox::ide::TIToolServices *toolServices,
                   const toolbox::Clock &clock = toolbox::systemClock());
 
-    void Execute(); // the whole search, SearchFinished included
+    void Execute(); // the whole search, SearchFinished included; the workers have ended when it returns
     void Terminate() { Stop.store(true); }
     bool Terminated() const { return Stop.load(); }
 
-    void SearchFileList(const std::vector<std::string> &files);
-    void ReadDiskFile(const std::string &name);
-    void ReadEditorBuffer(const std::string &name);
-    void UpdateTree();     // owner's thread
+    // Lists the files and searches them; the list is walked while the
+    // workers already search the files listed so far.
+    void SearchFileList();
+    void UpdateTree();     // owner's thread: hands over every complete file not yet handed over
     void SearchFinished(); // owner's thread
 
-    SyncProc Synchronize;  // default: run directly
+    SyncProc Synchronize; // default: run directly
+    // With soAutoUpdate, results are handed over through Post when it is set:
+    // the search goes on meanwhile, and files that complete before the owner
+    // gets round to it arrive together in one UpdateTree.
+    PostProc Post;
+    // Hands each file's results over as soon as it is complete, whatever
+    // soAutoUpdate says, with the status texts of the chosen mode; the command
+    // line's way to keep nothing after printing.
+    bool Streaming = false;
+    unsigned Workers = 0; // threads reading and scanning, this one included; 0: one per core
+
     const TSearchInfo &Info() const { return Request; }
-    const TSearchResults &Results() const { return ResultList; }
     const std::string &ErrorText() const { return Error; }
-    size_t Delivered = 0;
+    size_t Delivered = 0; // entries handed to the view so far
 
 private:
+    struct FileOutcome;
+    struct Scanner;
+    class WorkerPool;
     void Sync(const std::function<void()> &fn);
-    std::string CountsText(bool trailingBlank) const;
+    void Deliver(FileOutcome &outcome);
+    std::string CountsText(int32_t matches, int32_t files, bool trailingBlank) const;
 
     TSearchInfo Request;
+    // Entries not yet handed to the view; every entry is dropped once handed
+    // over (the view keeps what it shows). Guarded by ResultLock while the
+    // search runs, since UpdateTree may run in the owner's thread meanwhile.
     TSearchResults ResultList;
-    TSearchMatcher Matcher;
+    std::mutex ResultLock;
+    bool UpdatePosted = false;
     TSearchResultView &View;
     toolbox::ide::TIToolServices *ToolServices;
     const toolbox::Clock &Clock;
     std::string CurrentFile;
     std::string Error;
     std::atomic<bool> Stop{false};
-    std::vector<char> Buffer; // reused from file to file
 };
 
 } // namespace trovix

@@ -19,6 +19,15 @@ TSearchThread::TSearchThread(const TSearchInfo &info, TSearchResultView &view,
             },
             Qt::BlockingQueuedConnection);
     };
+    Engine.Post = [this](std::function<void()> fn) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, fn = std::move(fn)] {
+                if (!OwnerGone.load())
+                    fn();
+            },
+            Qt::QueuedConnection);
+    };
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
 }

@@ -1,11 +1,16 @@
 #pragma once
-// The search on its own thread. It reaches its owner only by running
-// UpdateTree and SearchFinished in the owner's thread while it waits, and by
+// The search on its own thread (with its workers). It reaches its owner only
+// by running UpdateTree and SearchFinished in the owner's thread, and by
 // QThread::finished, the end-of-thread event; the thread then frees itself.
+// With soAutoUpdate the search does not wait for UpdateTree: files that
+// complete meanwhile are handed over together.
 //
 // The owner's thread must keep running its event loop while the search runs.
-// Deleting the thread before it ends stops the search and drops whatever it
-// still wanted to hand over; the view is not called again.
+// The owner keeps a QPointer to the thread; deleting it from the owner's
+// thread stops the search and waits until the thread and its workers have
+// ended, dropping whatever was still to be handed over: the view is not
+// called again. That is how an owner that goes away (and the library with
+// it) makes sure no thread outlives it.
 #include "bufsrch.h"
 
 #include <QThread>

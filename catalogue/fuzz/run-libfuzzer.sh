@@ -16,17 +16,19 @@ cxx=${CXX_FUZZ:-$(command -v clang++-14 || command -v clang++)}
 mkdir -p "$out"
 sources=(
   "$here/fuzz_targets.cpp" "$here/fuzz_pictures.cpp" "$here/libfuzzer_main.cpp"
-  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,datafile,bmpformat,iconformat,metaformat,emftowmf}.cpp
+  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,bmpformat,iconformat,metaformat,emftowmf,datafile}.cpp
   "$root"/platform/base/src/{exception,ansi,atomicfile,paths}.cpp
 )
 for t in "${targets[@]}"; do
+  # -max_len: whole 32 KiB chunks (a stored chunk is 32769 bytes), and for a
+  # record two of them, so the full-chunk paths get fuzzed too.
   case $t in
-    lzrw) entry=Lzrw ;;
-    list) entry=ListFile ;;
-    record) entry=Record ;;
-    bitmap) entry=Bitmap ;;
-    icon) entry=Icon ;;
-    metafile) entry=Metafile ;;
+    lzrw) entry=Lzrw max_len=32769 ;;
+    list) entry=ListFile max_len=65600 ;;
+    record) entry=Record max_len=65600 ;;
+    bitmap) entry=Bitmap max_len=65600 ;;
+    icon) entry=Icon max_len=65600 ;;
+    metafile) entry=Metafile max_len=65600 ;;
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   bin=$out/glyra_fuzz_$t
@@ -36,5 +38,5 @@ for t in "${targets[@]}"; do
     "${sources[@]}" -o "$bin"
   mkdir -p "$out/corpus-$t"
   echo "running $t for $seconds s"
-  "$bin" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus-$t" "$here/corpus/$t"
+  "$bin" -max_total_time="$seconds" -max_len="$max_len" -print_final_stats=1 "$out/corpus-$t" "$here/corpus/$t"
 done

@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace trovix;
 namespace fs = std::filesystem;
@@ -326,4 +328,149 @@ TEST_F(TrovixEngine, DeletingARunningThreadStopsItWithoutCallingTheViewAgain)
         EXPECT_TRUE(View.Statuses.empty());
         EXPECT_TRUE(View.Tree.empty());
     }
+}
+
+namespace {
+
+// Files many/m000.pas ... of different sizes, so that workers finish them out
+// of order; file k has k % 4 matching lines, after k % 5 x 100 KB of others.
+struct ManyFiles {
+    std::vector<std::string> Names;
+    std::vector<std::string> Tree; // what the view must show, in list order
+
+    ManyFiles(const std::string &root, int count)
+    {
+        fs::create_directory(root + "/many");
+        const std::string filler(99, 'x');
+        for (int k = 0; k < count; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/many/m%03d.pas", k);
+            Names.push_back(root + name);
+            std::string text;
+            for (int i = 0; i < (k % 5) * 1000; ++i)
+                text += filler + '\n';
+            const int before = (k % 5) * 1000;
+            for (int j = 0; j < k % 4; ++j)
+                text += "key " + std::to_string(k) + '\n';
+            std::ofstream(Names.back()) << text;
+            if (k % 4 == 0)
+                continue;
+            std::string upper = Names.back();
+            for (char &c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+            Tree.push_back(upper);
+            for (int j = 0; j < k % 4; ++j)
+                Tree.push_back("  " + std::to_string(before + j + 1) + " key " + std::to_string(k));
+        }
+    }
+    // The tree up to and including file k's group.
+    std::vector<std::string> TreeUpTo(int k) const
+    {
+        std::vector<std::string> t;
+        for (const std::string &line : Tree) {
+            if (line[0] != ' ' && std::stoi(line.substr(line.size() - 7, 3)) > k)
+                break;
+            t.push_back(line);
+        }
+        return t;
+    }
+};
+
+class StoppingView : public RecordingView {
+public:
+    std::function<void(const TSearchResult &)> OnFile;
+    int AddFileNode(const TSearchResult &e) override
+    {
+        const int node = RecordingView::AddFileNode(e);
+        if (OnFile)
+            OnFile(e);
+        return node;
+    }
+};
+
+} // namespace
+
+TEST_F(TrovixEngine, SeveralWorkersDeliverInListOrder)
+{
+    const ManyFiles many(Root, 60);
+    // plain, handed over after each file, and streamed as the command line does
+    for (int mode = 0; mode < 3; ++mode) {
+        View = RecordingView();
+        TSearchInfo info = Request("key", mode == 1 ? soAutoUpdate : 0);
+        info.FileSpec = Root + "/many";
+        TSearchEngine engine(info, View, nullptr, Clock);
+        engine.Workers = 4;
+        engine.Streaming = mode == 2;
+        engine.Execute();
+        EXPECT_EQ(View.Tree, many.Tree) << "mode " << mode;
+        EXPECT_EQ(engine.Info().MatchCount, 90) << "mode " << mode; // 15 x (1 + 2 + 3)
+        EXPECT_EQ(TotalLines, 60 + 120000 + 90) << "mode " << mode; // one per file, filler, matches
+        EXPECT_EQ(View.Brackets, 0);
+    }
+}
+
+TEST_F(TrovixEngine, SeveralWorkersAFailingFileEndsTheSearchThere)
+{
+    const ManyFiles many(Root, 30);
+    toolbox::ide::TMemoryToolServices ide;
+    for (int k = 0; k < 30; ++k)
+        ide.AddProjectUnit(k == 15 ? Root + "/many/gone.pas" : many.Names[static_cast<size_t>(k)], "m");
+    for (uint8_t options : {uint8_t(0), uint8_t(soAutoUpdate)}) {
+        View = RecordingView();
+        TSearchInfo info = Request("key", options);
+        info.SearchProject = true;
+        TSearchEngine engine(info, View, &ide, Clock);
+        engine.Workers = 4;
+        engine.Execute();
+        const std::string message = "No such file or directory (" + Root + "/many/gone.pas)";
+        EXPECT_EQ(View.Errors, std::vector<std::string>{message});
+        EXPECT_EQ(View.Status, message);
+        // Files 0 to 14 were delivered as they completed; nothing after.
+        EXPECT_EQ(View.Tree, options ? many.TreeUpTo(14) : std::vector<std::string>()) << int(options);
+    }
+}
+
+TEST_F(TrovixEngine, SeveralWorkersAStopEndsTheSearchAfterTheFileHandedOver)
+{
+    const ManyFiles many(Root, 60);
+    for (bool streaming : {false, true}) {
+        StoppingView view;
+        TSearchInfo info = Request("key", streaming ? 0 : soAutoUpdate);
+        info.FileSpec = Root + "/many";
+        TSearchEngine engine(info, view, nullptr, Clock);
+        engine.Workers = 4;
+        engine.Streaming = streaming;
+        view.OnFile = [&](const TSearchResult &e) {
+            if (e.FileName == many.Names[21])
+                engine.Terminate();
+        };
+        engine.Execute();
+        EXPECT_EQ(view.Tree, many.TreeUpTo(21)) << streaming;
+        EXPECT_EQ(view.Status, "Search cancelled");
+    }
+}
+
+TEST_F(TrovixEngine, ThreadHandsOverInBatchesInListOrder)
+{
+    const ManyFiles many(Root, 120);
+    TSearchInfo info = Request("key", soAutoUpdate | soExpandList);
+    info.FileSpec = Root + "/many";
+    bool done = false;
+    auto *thread = new TSearchThread(info, View, nullptr, Clock);
+    QEventLoop loop;
+    QObject::connect(thread, &QThread::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(done);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(View.Tree, many.Tree);
+    EXPECT_EQ(View.Expanded, 90); // each file node once
+    EXPECT_EQ(View.Selected, 89);
+    EXPECT_EQ(View.Status, "180 matches in 90 files for \"key\" (" + std::to_string(TotalLines.load()) + " lines, 0.25 seconds)");
+    for (QThread *t : View.Threads)
+        EXPECT_EQ(t, QThread::currentThread());
 }

@@ -93,3 +93,15 @@ TEST_F(TrovixFileStuf, LinksToDirectoriesAreNotFollowed)
     EXPECT_EQ(Specs(Root + "/sub;" + Root + "/zz", "pas", true),
               (std::vector<std::string>{"sub/deeper/d.pas", "sub/s.pas", "zz/link.pas", "zz/z.pas"}));
 }
+
+TEST_F(TrovixFileStuf, AStopRequestEndsTheWalk)
+{
+    std::atomic<bool> stop{true};
+    std::vector<std::string> list;
+    ParseFileSpecs(Root, "pas;dpr;inc", true, list, &stop);
+    FindFiles(Root, "*.pas", true, list, &stop);
+    EXPECT_TRUE(list.empty());
+    stop = false;
+    ParseFileSpecs(Root, "pas", false, list, &stop);
+    EXPECT_EQ(list.size(), 5u); // the flag alone decides
+}

@@ -3,6 +3,7 @@
 #include "exporter.h"
 #include "oophilit.h"
 #include "toolbox/atomicfile.h"
+#include "toolbox/version.h"
 
 #include <cstdio>
 #include <string>
@@ -37,7 +38,10 @@ int main(int argc, char **argv)
             builtIn = true;
         else if (a == "-o" && i + 1 < argc)
             output = argv[++i];
-        else if (a == "-h" || a == "--help") {
+        else if (a == "--version") {
+            std::puts("tessaro-export " TOOLBOX_VERSION);
+            return 0;
+        } else if (a == "-h" || a == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-' && a != "-") {

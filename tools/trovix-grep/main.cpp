@@ -1,12 +1,19 @@
 // trovix-grep: the expert's search engine from a shell. Prints the result tree
 // (file lines, then their line entries indented) and the final status line.
-#include "searchthread.h"
+// Each file's group is printed as soon as it and the files before it are
+// done, so memory does not grow with the results.
+#include "bufsrch.h"
+#include "toolbox/version.h"
 
-#include <QCoreApplication>
-
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <getopt.h>
 #include <string>
+#include <unistd.h>
 
 using namespace trovix;
 
@@ -27,18 +34,64 @@ const char kUsage[] =
     "  -a, --auto-update         print each file's results as soon as it is searched\n"
     "  -e, --expand-list         expand the file nodes (the printed tree always is)\n"
     "  -d, --default-exts=EXTS   extensions for directory items (default \"pas;dpr;inc\")\n"
+    "  -j, --threads=N           threads reading and scanning files (default: one per core)\n"
     "  -h, --help                show this text\n"
+    "      --version             show the version\n"
     "\n"
     "Exit status: 0 when something was found, 1 when nothing, 2 on an error.\n";
 
+// Standard output written with write(2), so that a failing write is seen:
+// a closed pipe ends the search quietly, any other failure is reported.
+class Output {
+public:
+    void Append(const std::string &text)
+    {
+        if (Failed())
+            return;
+        if (Buffer.size() + text.size() + 1 > kLimit)
+            Flush();
+        Buffer += text;
+        Buffer += '\n';
+    }
+    bool Flush()
+    {
+        size_t done = 0;
+        while (done < Buffer.size() && !Failed()) {
+            const ssize_t n = ::write(STDOUT_FILENO, Buffer.data() + done, Buffer.size() - done);
+            if (n >= 0)
+                done += static_cast<size_t>(n);
+            else if (errno != EINTR)
+                Error = errno;
+        }
+        Buffer.clear();
+        if (Failed() && OnFailure)
+            OnFailure();
+        return !Failed();
+    }
+    bool Failed() const { return Error != 0; }
+    int Error = 0;
+    std::function<void()> OnFailure;
+
+private:
+    static constexpr size_t kLimit = 1 << 16;
+    std::string Buffer;
+};
+
+// Prints each file's group as it is handed over; nothing is kept after.
 class ConsoleView : public TSearchResultView {
 public:
+    explicit ConsoleView(bool flushEachFile) : FlushEachFile(flushEachFile) {}
     int AddFileNode(const TSearchResult &entry) override
     {
-        Write(entry.Text);
+        Out.Append(entry.Text);
         return Files++;
     }
-    void AddLineNode(int, const TSearchResult &entry) override { Write("  " + entry.Text); }
+    void AddLineNode(int, const TSearchResult &entry) override { Out.Append("  " + entry.Text); }
+    void EndUpdate() override
+    {
+        if (FlushEachFile)
+            Out.Flush();
+    }
     void SelectNode(int) override {}
     void ExpandNode(int) override {}
     void ExpandAll() override {}
@@ -46,21 +99,17 @@ public:
     void SetStatusText(const std::string &text) override { Status = text; }
     void ShowError(const std::string &text) override
     {
-        std::fflush(stdout);
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fputc('\n', stderr);
+        Out.Flush();
+        std::fprintf(stderr, "%s\n", text.c_str());
         Failed = true;
     }
 
+    Output Out;
     int Files = 0;
     bool Failed = false;
 
 private:
-    static void Write(const std::string &line)
-    {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
+    bool FlushEachFile;
     std::string Status;
 };
 
@@ -73,13 +122,16 @@ int main(int argc, char **argv)
         {"expressions", no_argument, nullptr, 'x'},    {"subdirs", no_argument, nullptr, 'r'},
         {"line-numbers", no_argument, nullptr, 'n'},   {"filenames-only", no_argument, nullptr, 'l'},
         {"auto-update", no_argument, nullptr, 'a'},    {"expand-list", no_argument, nullptr, 'e'},
-        {"default-exts", required_argument, nullptr, 'd'}, {"help", no_argument, nullptr, 'h'},
+        {"default-exts", required_argument, nullptr, 'd'}, {"threads", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     TSearchInfo info;
     info.DefaultExts = "pas;dpr;inc";
+    unsigned threads = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "cwxrnlaed:h", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "cwxrnlaed:j:h", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'c': info.Options |= soCaseSensitive; break;
         case 'w': info.Options |= soWholeWords; break;
@@ -90,7 +142,18 @@ int main(int argc, char **argv)
         case 'a': info.Options |= soAutoUpdate; break;
         case 'e': info.Options |= soExpandList; break;
         case 'd': info.DefaultExts = optarg; break;
+        case 'j': {
+            char *end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (*optarg == 0 || *end != 0 || n < 1 || n > 256) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            threads = static_cast<unsigned>(n);
+            break;
+        }
         case 'h': std::fputs(kUsage, stdout); return 0;
+        case 'V': std::puts("trovix-grep " TOOLBOX_VERSION); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
     }
@@ -102,18 +165,25 @@ int main(int argc, char **argv)
     info.SearchText = argv[optind];
     info.FileSpec = argv[optind + 1];
 
-    static char outBuffer[1 << 16];
-    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
-
-    QCoreApplication app(argc, argv);
-    ConsoleView view;
-    auto *thread = new TSearchThread(info, view, nullptr);
-    QObject::connect(thread, &QThread::finished, &app, &QCoreApplication::quit);
-    app.exec();
+    // A closed pipe shows up as EPIPE from write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    ConsoleView view((info.Options & soAutoUpdate) || isatty(STDOUT_FILENO));
+    TSearchEngine engine(info, view, nullptr);
+    engine.Streaming = true;
+    engine.Workers = threads;
+    view.Out.OnFailure = [&engine] { engine.Terminate(); };
+    engine.Execute();
+    if (!view.Out.Failed() && !view.Failed) {
+        view.Out.Append(view.StatusText());
+        view.Out.Flush();
+    }
+    if (view.Out.Failed()) {
+        if (view.Out.Error == EPIPE)
+            return view.Files > 0 ? 0 : 1; // the reader has all it wanted
+        std::fprintf(stderr, "trovix-grep: write error: %s\n", std::strerror(view.Out.Error));
+        return 2;
+    }
     if (view.Failed)
         return 2;
-    std::fwrite(view.StatusText().data(), 1, view.StatusText().size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
     return view.Files > 0 ? 0 : 1;
 }

@@ -173,8 +173,25 @@ void MemoText::splitLines(std::string_view bytes, std::vector<std::string> &out)
     }
 }
 
+std::string_view MemoText::breakBytes(LineBreak b)
+{
+    switch (b) {
+    case LineBreak::Lf: return "\n";
+    case LineBreak::Cr: return "\r";
+    case LineBreak::CrLf: break;
+    }
+    return "\r\n";
+}
+
 void MemoText::loadFromBytes(std::string_view bytes)
 {
+    const size_t firstBreak = bytes.find_first_of("\r\n");
+    if (firstBreak == std::string_view::npos)
+        m_lineBreak = LineBreak::CrLf;
+    else if (bytes[firstBreak] == '\n')
+        m_lineBreak = LineBreak::Lf;
+    else
+        m_lineBreak = firstBreak + 1 < bytes.size() && bytes[firstBreak + 1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
     std::vector<std::string> lines;
     splitLines(bytes, lines);
     int oldCount = paragraphCount();
@@ -198,9 +215,10 @@ void MemoText::loadFromBytes(std::string_view bytes)
 std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
 {
     std::string out;
+    const std::string_view brk = breakBytes(m_lineBreak);
     int64_t total = 0;
     for (const MemoParagraph &p : m_pars)
-        total += int64_t(p.text.size()) + 2;
+        total += int64_t(p.text.size()) + int64_t(brk.size());
     out.reserve(size_t(total));
     for (size_t i = 0; i < m_pars.size(); ++i) {
         std::string_view t = m_pars[i].text;
@@ -209,7 +227,7 @@ std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
                 t.remove_suffix(1);
         out.append(t);
         if (i + 1 < m_pars.size())
-            out += "\r\n";
+            out += brk;
     }
     return out;
 }

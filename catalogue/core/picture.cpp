@@ -265,10 +265,15 @@ void TGlyraPicture::LoadFromFile(const std::string &path)
     Assign(kind, std::move(data));
 }
 
-std::string TGlyraPicture::FileImageFor(const std::string &/*path*/) const
+std::string TGlyraPicture::FileImageFor(const std::string &path) const
 {
     if (Empty())
         throw EInvalidGraphic(kBadPictureFormat);
+    // Under .wmf a metafile is written as a Windows metafile.
+    const size_t dot = path.find_last_of("./");
+    if (m_kind == TPictureKind::Metafile && dot != std::string::npos && path[dot] == '.' &&
+        toolbox::lowerCaseAZ(path.substr(dot + 1)) == "wmf" && IsEnhancedMetafile(m_data))
+        return ConvertEmfToWmf(m_data);
     return m_data;
 }
 

@@ -3,6 +3,7 @@
 
 #include "toolbox/testing.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -375,4 +376,55 @@ TEST_F(CatalogueGlyraToolTest, OutOfMemoryIsReportedAsSuch)
         EXPECT_EQ(readAll(err), "glyra-tool: Out of memory\n") << command;
     }
     EXPECT_EQ(std::filesystem::file_size(cat() + "/glyra.dat"), uint64_t(12) + length) << "nothing dropped";
+}
+
+TEST_F(CatalogueGlyraToolTest, RenderDrawsFilesAndItemsAndGivesTheLoadersText)
+{
+    const std::string corpus = std::string(GLYRA_PICTURES) + "/corpus/";
+    const std::string png = scratch.file("out.png");
+    Result r = run({"render", corpus + "wmf/TestLineTo.wmf", png});
+    ASSERT_EQ(r.code, 0) << r.out;
+    QImage natural(QString::fromStdString(png));
+    EXPECT_EQ(natural.size(), QSize(541, 536));
+
+    r = run({"render", corpus + "bmp/pal8os2.bmp", png, "64x64"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    QImage fitted(QString::fromStdString(png));
+    ASSERT_EQ(fitted.size(), QSize(64, 64));
+    // 127 x 64 fitted into 64 x 64 is 64 x 32 at top 16, on white.
+    EXPECT_EQ(fitted.pixel(0, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(fitted.pixel(63, 48), qRgb(255, 255, 255));
+    EXPECT_NE(fitted.pixel(0, 16), qRgb(255, 255, 255));
+
+    // A catalogue item draws as its file does.
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    ASSERT_EQ(run({"add", cat(), "T", picture("python.ico")}).code, 0);
+    const std::string fromItem = scratch.file("item.png"), fromFile = scratch.file("file.png");
+    ASSERT_EQ(run({"render", cat(), "T", "python.ico", fromItem}).code, 0);
+    ASSERT_EQ(run({"render", picture("python.ico"), fromFile}).code, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(fromItem)), QImage(QString::fromStdString(fromFile)));
+    EXPECT_EQ(QImage(QString::fromStdString(fromFile)).size(), QSize(32, 32));
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } failures[] = {
+        {{"render", corpus + "bmp-bad/badrle.bmp", png}, 6,
+         "glyra-tool: " + corpus + "bmp-bad/badrle.bmp: Bitmap image is not valid\n"},
+        {{"render", corpus + "wmf-bad/tdf88163-non-placeable.wmf", png}, 6,
+         "glyra-tool: " + corpus + "wmf-bad/tdf88163-non-placeable.wmf: Metafile is not valid\n"},
+        {{"render", corpus + "ico-bad/invalid.1.ico", png}, 6,
+         "glyra-tool: " + corpus + "ico-bad/invalid.1.ico: Icon image is not valid\n"},
+        {{"render", scratch.file("stderr"), png}, 6,
+         "glyra-tool: " + scratch.file("stderr") + ": Unknown picture file extension (.)\n"},
+        {{"render", scratch.file("none.bmp"), png}, 3, "glyra-tool: Cannot open file " + scratch.file("none.bmp") + "\n"},
+        {{"render", picture("pal8.bmp"), png, "12x"}, 2, "glyra-tool: not a size (WIDTHxHEIGHT): 12x\n"},
+        {{"render", cat(), "T", "missing.ico", png}, 5, "glyra-tool: no item missing.ico in topic T\n"},
+    };
+    for (const auto &f : failures) {
+        r = run(f.args);
+        EXPECT_EQ(r.code, f.code) << f.args[1];
+        EXPECT_EQ(r.out, f.message);
+    }
 }

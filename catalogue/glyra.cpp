@@ -63,6 +63,8 @@ int main(int argc, char **argv)
     glyra::TMainForm::Services services;
     services.dialogs = &dialogs;
     glyra::TMainForm MainForm(services);
+    if (MainForm.InUse)
+        return 1;
     closeOnTerminate(&MainForm);
     MainForm.show();
     return app.exec();

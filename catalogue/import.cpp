@@ -6,6 +6,7 @@
 #include "progress.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <QFileInfo>
 #include <QFrame>
 #include <QListWidget>
@@ -15,17 +16,6 @@
 namespace glyra {
 
 using namespace toolbox::ui;
-
-namespace {
-
-std::string withSeparator(std::string folder)
-{
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\' && folder.back() != ':'))
-        folder += '/';
-    return folder;
-}
-
-} // namespace
 
 TImportForm::TImportForm(const QStringList &topicNames, int lang, QWidget *parent) : QDialog(parent)
 {
@@ -105,12 +95,16 @@ void TMainForm::ImportTopics()
     if (!Dialogs().browseFolder(this, Text(27), chosen) || chosen.isEmpty())
         return;
     LastImportFolder = chosen;
-    const std::string folder = withSeparator(chosen.toStdString());
+    const std::string folder = AddTrailingBackslash(chosen.toStdString());
     if (!QFileInfo::exists(QString::fromStdString(folder + kListFileName))) {
         ask(FormatText(Text(29), {QString::fromStdString(folder)}), MsgDlgType::Warning, mbOK);
         return;
     }
+    // Another catalogue is read under a shared lock; our own folder is ours already.
     CatalogueFiles other(folder);
+    std::error_code ec;
+    if (!std::filesystem::equivalent(folder, DataFolder, ec))
+        other.Lock(LockMode::Shared);
     if (other.LoadList() == LoadListResult::BadSignature)
         ShowMessageBox(Dialogs(), this, Text(1), MsgDlgType::Custom, mbOK, BoxLanguage());
     QStringList names;
@@ -141,7 +135,7 @@ void TMainForm::ImportTopics()
                 for (int i = 0; i < source->Items.Count(); ++i) {
                     const TBmp *item = source->Items.Items(i);
                     scratch.LoadFromDataFile(otherData, item->Offset);
-                    topic->AddBmp(item->Name, scratch.AppendToDataFile(DataFileName()));
+                    topic->AddBmp(item->Name, Files.AppendPicture(scratch));
                     QCoreApplication::processEvents();
                     progress.StepIt();
                 }
@@ -186,7 +180,7 @@ void TMainForm::SavePictures()
     QString chosen = LastExportFolder;
     if (!Dialogs().browseFolder(this, Text(63), chosen) || chosen.isEmpty())
         return;
-    const std::string folder = withSeparator(chosen.toStdString());
+    const std::string folder = AddTrailingBackslash(chosen.toStdString());
     LastExportFolder = QString::fromStdString(folder);
     TGlyraPicture scratch;
     QStringList refused;

@@ -21,8 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <filesystem>
-#include <unistd.h>
 
 namespace glyra {
 
@@ -40,28 +38,6 @@ private:
     bool &m_flag;
 };
 
-std::string defaultDataFolder()
-{
-    const std::string program = toolbox::programFolder();
-    if (::access(program.c_str(), W_OK) == 0)
-        return program;
-    // An installed program keeps its catalogue in the user's data folder.
-    const char *xdg = std::getenv("XDG_DATA_HOME");
-    const char *home = std::getenv("HOME");
-    std::string base = xdg && *xdg ? xdg : std::string(home ? home : "") + "/.local/share";
-    const std::string folder = base + "/glyra";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder;
-}
-
-// A trailing separator unless the path ends with one (or a drive colon).
-std::string withSeparator(std::string folder)
-{
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\' && folder.back() != ':'))
-        folder += '/';
-    return folder;
-}
 
 } // namespace
 
@@ -124,7 +100,11 @@ void TPreviewImage::mouseDoubleClickEvent(QMouseEvent *) { Q_EMIT doubleClicked(
 
 TMainForm::TMainForm(const Services &services, QWidget *parent)
     : QMainWindow(parent),
-      DataFolder(withSeparator(services.dataFolder.empty() ? defaultDataFolder() : services.dataFolder)),
+      DataFolder(AddTrailingBackslash(services.dataFolder.empty() ? toolbox::userFilesFolder(toolbox::UserFiles::Catalogue)
+                                                           : services.dataFolder)),
+      SettingsFile(services.dataFolder.empty()
+                       ? toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), kSettingsFileName)
+                       : DataFolder + kSettingsFileName),
       Files(DataFolder), Topics(Files.Topics), m_services(services)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -147,15 +127,27 @@ TMainForm::TMainForm(const Services &services, QWidget *parent)
     Run([this] { readSettings(); });
     // Step 4.
     ApplyTexts();
-    // Step 5: the catalogue; a list file of another kind leaves it empty.
+    // Step 5: the catalogue, locked against other programs until the window
+    // goes; a list file of another kind leaves it empty.
+    Files.LockWait = services.lockWait;
     Run([this] {
-        if (Files.Open() == LoadListResult::BadSignature)
-            ShowMessageBox(Dialogs(), this, Text(1), MsgDlgType::Custom, mbOK, BoxLanguage());
+        try {
+            if (Files.Open() == LoadListResult::BadSignature)
+                ShowMessageBox(Dialogs(), this, Text(1), MsgDlgType::Custom, mbOK, BoxLanguage());
+        } catch (const ECatalogueInUse &) {
+            InUse = true;
+            throw;
+        }
+        const std::string problem = Files.DataFileProblem();
+        if (!problem.empty()
+            && ask(QString::fromStdString(problem) + QStringLiteral(".\n\nRemove those items from the list?"),
+                   MsgDlgType::Warning, mbYesNo) == mrYes)
+            Files.DropUnreachableItems();
     });
     Files.ListChanged = Files.DataChanged = false;
     SetChanged(false, false);
     BmpListView->SetDataFile(DataFileName());
-    ViewForm = new TViewForm(Files.SettingsFileName(), this);
+    ViewForm = new TViewForm(SettingsFile, this);
     // Step 6: never open minimized.
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
@@ -352,14 +344,14 @@ void TMainForm::createToolbar()
 void TMainForm::readSettings()
 {
     GlyraSettings s;
-    if (!QFileInfo::exists(QString::fromStdString(Files.SettingsFileName())))
+    if (!QFileInfo::exists(QString::fromStdString(SettingsFile)))
         return;
     FlagGuard initializing(Initializing);
-    ReadSettings(Files.SettingsFileName(), s);
-    toolbox::IniFile ini(Files.SettingsFileName());
+    ReadSettings(SettingsFile, s);
+    toolbox::IniFile ini(SettingsFile);
     FormPlacementValues placement;
     if (ReadPlacement(ini, kPlacementSection, placement))
-        applyPlacement(placement);
+        ApplyPlacement(this, placement);
     Language = s.Lang & 0xFF;
     SetCenterPreview(s.CenterPreviewImage);
     SetFitPreview(s.FitPreviewImage);
@@ -372,27 +364,7 @@ void TMainForm::readSettings()
     VSplitter->setSizes({qMax(120, height() - m_hDiv), m_hDiv});
 }
 
-void TMainForm::applyPlacement(const FormPlacementValues &p)
-{
-    const QRect r(QPoint(p.NormPos[0], p.NormPos[1]), QPoint(p.NormPos[2] - 1, p.NormPos[3] - 1));
-    if (r.width() > 0 && r.height() > 0)
-        setGeometry(r);
-    if (p.ShowCmd == 3)
-        setWindowState(Qt::WindowMaximized);
-}
-
-FormPlacementValues TMainForm::Placement() const
-{
-    FormPlacementValues p;
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    p.NormPos[0] = r.left();
-    p.NormPos[1] = r.top();
-    p.NormPos[2] = r.right() + 1;
-    p.NormPos[3] = r.bottom() + 1;
-    p.ShowCmd = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    p.Visible = true;
-    return p;
-}
+FormPlacementValues TMainForm::Placement() const { return PlacementOf(this); }
 
 // ---- shut-down -------------------------------------------------------------
 
@@ -407,6 +379,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::FormDestroy()
 {
     m_destroyed = true;
+    if (InUse) {
+        // Another program has the catalogue: nothing of ours to save.
+        if (ViewForm)
+            ViewForm->DiscardPlacement();
+        return;
+    }
     TopicListBox->SetAcceptFiles(false);
     BmpListView->SetAcceptFiles(false);
     Run([this] { SaveChanges(); });
@@ -418,7 +396,7 @@ void TMainForm::FormDestroy()
         s.WDiv = LeftComboPanel->width();
         s.HDiv = PreviewLayoutPanel->height();
         const FormPlacementValues placement = Placement();
-        WriteSettings(Files.SettingsFileName(), s, &placement);
+        WriteSettings(SettingsFile, s, &placement);
     });
     if (ViewForm)
         ViewForm->SavePlacement();
@@ -789,7 +767,7 @@ void TMainForm::AddFiles(const QStringList &files)
         const QString &path = files[i];
         try {
             Picture.LoadFromFile(path.toStdString());
-            const int32_t offset = Picture.AppendToDataFile(DataFileName());
+            const int32_t offset = Files.AppendPicture(Picture);
             AddImage(t, TextToName(QFileInfo(path).fileName()), last, offset);
             shown = last;
         } catch (const std::exception &) {

@@ -77,6 +77,8 @@ public:
         std::function<int(QDialog &)> showModal;
         // Opens an address with the desktop (the about box's link); default: QDesktopServices.
         std::function<void(const QString &)> openUrl;
+        // How long to wait for a catalogue another program has open.
+        std::chrono::milliseconds lockWait = kLockWait;
     };
 
     explicit TMainForm(const Services &services, QWidget *parent = nullptr);
@@ -84,6 +86,7 @@ public:
 
     // ---- state ---------------------------------------------------------------
     std::string DataFolder;
+    std::string SettingsFile; // glyra.ini beside the catalogue, or in the user's settings folder
     CatalogueFiles Files;
     TTopicList &Topics;
     TGlyraPicture Picture;
@@ -97,6 +100,8 @@ public:
     int Language = 0;
     bool Initializing = false;
     bool Moving = false;
+    // Another program holds the catalogue; the window does not open.
+    bool InUse = false;
     int LastTopicIndex = 0;
     QString LastImportFolder, LastExportFolder;
 
@@ -187,7 +192,6 @@ private:
     void createComponents();
     void createToolbar();
     void readSettings();
-    void applyPlacement(const FormPlacementValues &p);
     void FormDestroy();
     void TopicListBoxClick();
     void BmpListViewChange();

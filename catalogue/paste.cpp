@@ -81,7 +81,7 @@ void TMainForm::PastePicture()
     if (ShowModal(form) != QDialog::Accepted || form.BitmapNameEdit->text().isEmpty())
         return;
     Picture = pasted;
-    const int32_t offset = Picture.AppendToDataFile(DataFileName());
+    const int32_t offset = Files.AppendPicture(Picture);
     // The list file follows with the next save.
     AddImage(t, TextToName(form.BitmapNameEdit->text()), true, offset);
 }

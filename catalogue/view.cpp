@@ -15,6 +15,29 @@
 
 namespace glyra {
 
+FormPlacementValues PlacementOf(const QWidget *window)
+{
+    FormPlacementValues p;
+    const QRect r = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
+    p.NormPos[0] = r.left();
+    p.NormPos[1] = r.top();
+    p.NormPos[2] = r.right() + 1;
+    p.NormPos[3] = r.bottom() + 1;
+    p.ShowCmd = window->isMaximized() ? 3 : window->isMinimized() ? 2 : 1;
+    p.Visible = window->isVisible();
+    return p;
+}
+
+void ApplyPlacement(QWidget *window, const FormPlacementValues &p)
+{
+    const QRect r(QPoint(p.NormPos[0], p.NormPos[1]), QPoint(p.NormPos[2] - 1, p.NormPos[3] - 1));
+    if (r.width() > 0 && r.height() > 0)
+        window->setGeometry(r);
+    // Never minimized: a window that would open so opens normally.
+    if (p.ShowCmd == 3)
+        window->setWindowState(Qt::WindowMaximized);
+}
+
 TViewForm::TViewForm(std::string settingsFile, QWidget *parent) : QDialog(parent), m_settingsFile(std::move(settingsFile))
 {
     setObjectName(QStringLiteral("ViewForm"));
@@ -40,13 +63,8 @@ TViewForm::TViewForm(std::string settingsFile, QWidget *parent) : QDialog(parent
     if (QFileInfo::exists(QString::fromStdString(m_settingsFile))) {
         toolbox::IniFile ini(m_settingsFile);
         FormPlacementValues p;
-        if (ReadPlacement(ini, kViewPlacementSection, p)) {
-            const QRect r(QPoint(p.NormPos[0], p.NormPos[1]), QPoint(p.NormPos[2] - 1, p.NormPos[3] - 1));
-            if (r.width() > 0 && r.height() > 0)
-                setGeometry(r);
-            if (p.ShowCmd == 3)
-                setWindowState(Qt::WindowMaximized);
-        }
+        if (ReadPlacement(ini, kViewPlacementSection, p))
+            ApplyPlacement(this, p);
     }
 }
 
@@ -64,14 +82,7 @@ TViewForm::~TViewForm()
 void TViewForm::SavePlacement()
 {
     m_saved = true;
-    FormPlacementValues p;
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    p.NormPos[0] = r.left();
-    p.NormPos[1] = r.top();
-    p.NormPos[2] = r.right() + 1;
-    p.NormPos[3] = r.bottom() + 1;
-    p.ShowCmd = isMaximized() ? 3 : 1;
-    p.Visible = false;
+    const FormPlacementValues p = PlacementOf(this);
     toolbox::IniFile ini(m_settingsFile);
     WritePlacement(ini, kViewPlacementSection, p);
 }

@@ -13,6 +13,10 @@ class QScrollArea;
 
 namespace glyra {
 
+// A window's placement as the settings keep it, and back.
+FormPlacementValues PlacementOf(const QWidget *window);
+void ApplyPlacement(QWidget *window, const FormPlacementValues &placement);
+
 class TViewForm : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +27,7 @@ public:
     void SetPicture(const QImage &image, const QString &caption);
     void LayoutImage();
     void SavePlacement();
+    void DiscardPlacement() { m_saved = true; } // nothing is written at destruction
 
     QScrollArea *ViewScrollBox = nullptr;
     QLabel *ViewImage = nullptr;

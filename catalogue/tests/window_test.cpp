@@ -174,6 +174,28 @@ TEST_F(Window, FirstStartInAnEmptyFolder)
     expectAllAnswered();
 }
 
+TEST_F(Window, ASecondWindowOnTheSameCatalogueDoesNotOpen)
+{
+    makeCatalogue(dir.path(), {{"t", {"a"}}});
+    auto first = open();
+    TMainForm::Services s;
+    ScriptedDialogs second;
+    second.answerMessage(mrOk);
+    s.dialogs = &second;
+    s.dataFolder = dir.path();
+    s.lockWait = std::chrono::milliseconds(50);
+    {
+        TMainForm other(s);
+        EXPECT_TRUE(other.InUse);
+        EXPECT_EQ(second.last().message.text,
+                  QStringLiteral("the catalogue in %1 is in use by another program").arg(QString::fromStdString(dir.path())));
+        EXPECT_EQ(second.last().message.type, MsgDlgType::Error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("glyra.ini"))) << "the window that did not open saves nothing";
+    first.reset();
+    EXPECT_TRUE(std::filesystem::exists(file("glyra.ini")));
+}
+
 TEST_F(Window, AddRenameAndDeleteTopics)
 {
     auto w = open();

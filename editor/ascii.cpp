@@ -1,5 +1,6 @@
 #include "ascii.h"
 
+#include "toolbox/ansi.h"
 #include "toolbox/memo/plusmemo.h"
 
 #include <QDialogButtonBox>
@@ -13,6 +14,25 @@
 #include <QVBoxLayout>
 
 namespace tessaro {
+
+namespace {
+
+// What a cell shows: the character, or for a control code its Unicode control
+// picture (a byte the code page leaves undefined: the replacement character,
+// as the editor shows it), so that no cell looks blank or like an ellipsis.
+QString shownCharacter(int code)
+{
+    if (code < 0x20)
+        return QString(QChar(char16_t(0x2400 + code)));
+    if (code == 0x7F)
+        return QString(QChar(char16_t(0x2421)));
+    const char32_t cp = toolbox::cp1252ToUnicode(uint8_t(code));
+    if (cp >= 0x80 && cp < 0xA0)
+        return QString(QChar(char16_t(0xFFFD)));
+    return QString(QChar(char16_t(cp)));
+}
+
+} // namespace
 
 TfrmASCIIChart::TfrmASCIIChart(QWidget *parent) : QDialog(parent)
 {
@@ -34,8 +54,7 @@ TfrmASCIIChart::TfrmASCIIChart(QWidget *parent) : QDialog(parent)
     sgrdASCIIChart->setFixedSize(32 * 16 + 2 * sgrdASCIIChart->frameWidth(), 8 * 18 + 2 * sgrdASCIIChart->frameWidth());
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 32; ++c) {
-            const char byte = char(32 * r + c);
-            auto *item = new QTableWidgetItem(toolbox::ansiToQString(std::string_view(&byte, 1)));
+            auto *item = new QTableWidgetItem(shownCharacter(32 * r + c));
             item->setTextAlignment(Qt::AlignCenter);
             sgrdASCIIChart->setItem(r, c, item);
         }
@@ -105,7 +124,7 @@ void TfrmASCIIChart::cellChosen(int row, int column)
     const int code = 32 * row + column;
     const char byte = char(code);
     m_text = toolbox::ansiToQString(std::string_view(&byte, 1));
-    edtCharactor->setText(m_text);
+    edtCharactor->setText(shownCharacter(code));
     edtDecimalCode->setText(QStringLiteral("#") + QString::number(code));
     edtHexidecimal->setText(QStringLiteral("$") + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
 }

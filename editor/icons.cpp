@@ -244,6 +244,20 @@ const std::map<QString, Painter> &glyphs()
              p.drawLine(QPointF(12.5, 15.5), QPointF(15, 13));
              p.setPen(old);
          }},
+        {QStringLiteral("actEditGoToLine"),
+         [](QPainter &p) {
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(5.5, 1.5, 9, 13));
+             QPen old = p.pen();
+             p.setPen(QPen(kGrey, 1));
+             for (double y : {4.5, 10.5, 12.5})
+                 p.drawLine(QPointF(7.5, y), QPointF(12.5, y));
+             p.setPen(QPen(kRed, 1.6, Qt::SolidLine, Qt::RoundCap));
+             p.drawLine(QPointF(1, 7.5), QPointF(12.5, 7.5));
+             p.drawLine(QPointF(10, 5.5), QPointF(12.5, 7.5));
+             p.drawLine(QPointF(10, 9.5), QPointF(12.5, 7.5));
+             p.setPen(old);
+         }},
         {QStringLiteral("actViewToolbar"),
          [](QPainter &p) {
              window(p);

@@ -73,14 +73,17 @@ QString GroupThousands(const QString &digits)
     return s;
 }
 
-LocaleFormats LocaleFormats::system()
+LocaleFormats LocaleFormats::system() { return fromLocale(QLocale::system()); }
+
+LocaleFormats LocaleFormats::fromLocale(const QLocale &loc)
 {
     LocaleFormats f;
-    const QLocale loc = QLocale::system();
     const QString shortDate = loc.dateFormat(QLocale::ShortFormat);
     for (QChar c : shortDate)
-        if (!c.isLetter()) {
-            f.dateSeparator = c;
+        if (!c.isLetterOrNumber()) {
+            // A blank or a quote is no date separator: keep the default "/".
+            if (c.isPunct() || c.isSymbol())
+                f.dateSeparator = c;
             break;
         }
     QString lt = loc.timeFormat(QLocale::LongFormat);
@@ -242,7 +245,7 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
     pmmoEditor = new TPlusMemo(pnlEditor);
     pmmoEditor->setObjectName(QStringLiteral("pmmoEditor"));
     pgutEditor->setMemo(pmmoEditor);
-    pgutEditor->setFixedWidth(41);
+    pgutEditor->setBaseWidth(41);
     pgutEditor->setColor(QApplication::palette().color(QPalette::Button)); // clBtnFace
     auto *layout = new QHBoxLayout(pnlEditor);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -327,7 +330,7 @@ void TfrmEditor::FormCreate(const QStringList &arguments)
 {
     try {
         rxfrmstMainForm->setIniFileName(
-            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::programFolder(), "tessaro.ini"))
+            m_iniFileName.isEmpty() ? QString::fromStdString(toolbox::joinPath(toolbox::userFilesFolder(toolbox::UserFiles::Settings), "tessaro.ini"))
                                     : m_iniFileName);
         rxfrmstMainForm->setActive(true);
         // The short date format "MM/DD/YYYY" lives in dateTimeText.
@@ -389,6 +392,7 @@ void TfrmEditor::createActions()
     actToolsInsertDateTime = makeAction("actToolsInsertDateTime", QStringLiteral("Insert &Date/Time"), K(), QStringLiteral("Date/Time|Inserts the current date and time."), &TfrmEditor::actToolsInsertDateTimeExecute);
     actEditFind = makeAction("actEditFind", QStringLiteral("Find..."), K(Qt::CTRL | Qt::Key_F), QStringLiteral("Find|Searches for a specific peace of text."), &TfrmEditor::actEditFindExecute);
     actEditFindNext = makeAction("actEditFindNext", QStringLiteral("Find &Next"), K(Qt::Key_F3), QStringLiteral("Find Next|Searches for another occurrence."), &TfrmEditor::actEditFindNextExecute);
+    actEditGoToLine = makeAction("actEditGoToLine", QStringLiteral("&Go to Line..."), K(Qt::CTRL | Qt::Key_G), QStringLiteral("Go to Line|Moves the caret to a line of the file"), &TfrmEditor::actEditGoToLineExecute);
     actViewToolbar = makeAction("actViewToolbar", QStringLiteral("&Toolbar"), K(), QStringLiteral("Toolbar|Toggles the toolbar on or off"), &TfrmEditor::actViewToolbarExecute);
     actViewStatusBar = makeAction("actViewStatusBar", QStringLiteral("&Status Bar"), K(), QStringLiteral("Status Bar|Toggles the status bar on or off"), &TfrmEditor::actViewStatusBarExecute);
     actViewGutter = makeAction("actViewGutter", QStringLiteral("&Gutter"), K(), QStringLiteral("Gutter|Toggles the gutter between on and off"), &TfrmEditor::actViewGutterExecute);
@@ -439,7 +443,7 @@ void TfrmEditor::createMenus()
     edit->addSeparator();
     edit->addActions({actInsert, actToolsInsertDateTime});
     edit->addSeparator();
-    edit->addActions({actEditFind, actEditFindNext});
+    edit->addActions({actEditFind, actEditFindNext, actEditGoToLine});
 
     QMenu *view = menu(QStringLiteral("&View"), QStringLiteral("View commands"));
     view->addActions({actViewToolbar, actViewStatusBar, actViewGutter});
@@ -506,6 +510,7 @@ void TfrmEditor::createToolbar()
         add(edit, a);
     add(edit, actEditFind, QStringLiteral("Find|"));
     add(edit, actEditFindNext);
+    add(edit, actEditGoToLine);
     for (QAction *a : {actViewToolbar, actViewStatusBar, actViewGutter, actViewFlatButtons, actViewCustomizeToolbar,
                        actViewDisplayOptions, actEditTabStops, actAutoIndent})
         add(view, a);
@@ -528,13 +533,21 @@ void TfrmEditor::createStatusBar()
     sbrEditor = statusBar();
     sbrEditor->setObjectName(QStringLiteral("sbrEditor"));
     sbrEditor->setSizeGripEnabled(true);
+    // The design widths, widened where the largest text a panel is expected
+    // to show (a file of up to a gigabyte) would not fit in the font.
     const int widths[5] = {100, 90, 90, 90, 70};
+    const QString largest[5] = {QStringLiteral("Offset: 999,999,999"), QStringLiteral("Line: 9,999,999"),
+                                QStringLiteral("Column: 999,999"), QStringLiteral("Overwrite"),
+                                QStringLiteral("Modified ")};
     for (int i = 0; i < 5; ++i) {
         panels[i] = new QLabel(sbrEditor);
-        panels[i]->setFixedWidth(widths[i]);
         panels[i]->setFrameShape(QFrame::Panel);
         panels[i]->setFrameShadow(QFrame::Sunken);
         panels[i]->setContentsMargins(2, 0, 2, 0);
+        const QMargins m = panels[i]->contentsMargins();
+        const int frame = 2 * panels[i]->frameWidth();
+        const int fit = panels[i]->fontMetrics().horizontalAdvance(largest[i]) + m.left() + m.right() + frame + 2;
+        panels[i]->setFixedWidth(std::max(widths[i], fit));
         sbrEditor->addWidget(panels[i]);
     }
 }
@@ -543,7 +556,7 @@ void TfrmEditor::registerUpdates()
 {
     auto always = [](QAction *a) { a->setEnabled(true); };
     for (QAction *a : {FileNew1, FileOpen1, FileSave1, FileSaveAs1, actFilePrint, FileExit1, actEditSelectAll,
-                       actToolsInsertDateTime, actEditFind, actViewDisplayOptions, actEditTabStops,
+                       actToolsInsertDateTime, actEditFind, actEditGoToLine, actViewDisplayOptions, actEditTabStops,
                        actToolsCalculator, actToolsASCIIChart, HelpAbout1})
         ActionList1->add(a, always);
     ActionList1->add(actEditUndo, [this](QAction *a) { a->setEnabled(pmmoEditor->canUndo()); });
@@ -824,6 +837,12 @@ void TfrmEditor::ShowCaretPosition()
     panels[1]->setText(QStringLiteral("Line: ") + GroupThousands(QString::number(pmmoEditor->caretLine() + 1)));
     panels[2]->setText(QStringLiteral("Column: ") + GroupThousands(QString::number(pmmoEditor->caretColumn() + 1)));
     panels[4]->setText(pmmoEditor->modified() ? QStringLiteral("Modified ") : QStringLiteral(" "));
+    // Under word wrap the panels count display lines; the hint gives the file's.
+    const toolbox::TextPos c = pmmoEditor->caretPos();
+    const QString filePos = QStringLiteral("File line ") + GroupThousands(QString::number(c.par + 1)) +
+                            QStringLiteral(", column ") + GroupThousands(QString::number(c.off + 1));
+    panels[1]->setToolTip(filePos);
+    panels[2]->setToolTip(filePos);
 }
 
 void TfrmEditor::FileNew1Execute()
@@ -983,6 +1002,26 @@ void TfrmEditor::actEditFindNextExecute()
 {
     if (m_searched)
         dlgfndEditorSearchFind();
+}
+
+void TfrmEditor::actEditGoToLineExecute()
+{
+    const int count = pmmoEditor->memoText().paragraphCount();
+    QString value = QString::number(pmmoEditor->caretPos().par + 1);
+    if (!m_dialogs->inputQuery(this, QStringLiteral("Go to Line"),
+                               QStringLiteral("Line number (1-") + QString::number(count) + QStringLiteral("):"), value))
+        return;
+    bool ok = false;
+    const qlonglong line = value.trimmed().toLongLong(&ok);
+    if (!ok || line < 1) {
+        m_dialogs->message(this, QStringLiteral("'") + value + QStringLiteral("' is not a valid line number."),
+                           MsgDlgType::Error, mbOK, m_applicationTitle);
+        return;
+    }
+    const int par = int(std::min<qlonglong>(line, count)) - 1;
+    pmmoEditor->setCaretOffset(pmmoEditor->memoText().paragraphStart(par));
+    pmmoEditor->scrollInView();
+    pmmoEditor->setFocus();
 }
 
 void TfrmEditor::actEditTabStopsExecute()

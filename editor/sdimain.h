@@ -22,6 +22,7 @@
 #include <memory>
 
 class QAction;
+class QLocale;
 class QLabel;
 class QMenu;
 class QStatusBar;
@@ -59,6 +60,9 @@ struct LocaleFormats {
     QString longTimeFormat = QStringLiteral("h:mm:ss AP"); // QTime::toString format
     QChar decimalSeparator = QLatin1Char('.');
     static LocaleFormats system();
+    // The values of a given locale; a locale whose short date has no
+    // separator between its fields (C: "d MMM yyyy") gets "/".
+    static LocaleFormats fromLocale(const QLocale &locale);
 };
 
 // Formats the Insert Date/Time text: "MM<sep>DD<sep>YYYY[ <long time>] ".
@@ -109,7 +113,7 @@ public:
 
     QAction *FileNew1, *FileOpen1, *FileSave1, *FileSaveAs1, *actFilePrint, *actCancelPrint, *FileExit1;
     QAction *actEditUndo, *actEditRedo, *EditCut1, *EditCopy1, *EditPaste1, *actEditDelete, *actEditSelectAll;
-    QAction *actInsert, *actToolsInsertDateTime, *actEditFind, *actEditFindNext;
+    QAction *actInsert, *actToolsInsertDateTime, *actEditFind, *actEditFindNext, *actEditGoToLine;
     QAction *actViewToolbar, *actViewStatusBar, *actViewGutter, *actViewFlatButtons, *actViewCustomizeToolbar;
     QAction *actViewDisplayOptions, *actEditTabStops, *actAutoIndent;
     QAction *actToolsCalculator, *actToolsASCIIChart, *HelpAbout1;
@@ -150,6 +154,9 @@ public:
     void actEditFindExecute();
     void dlgfndEditorSearchFind();
     void actEditFindNextExecute();
+    // Asks for a line of the file (a paragraph: the gutter counts display
+    // lines under word wrap) and puts the caret at its start.
+    void actEditGoToLineExecute();
     void actToolsInsertDateTimeExecute();
     void actToolsCalculatorExecute();
     void actToolsASCIIChartExecute();

@@ -1,18 +1,21 @@
 #include "core/catfiles.h"
 
 #include "core/datafile.h"
-#include "core/fileio.h"
+#include "core/picture.h"
 #include "toolbox/atomicfile.h"
 #include "toolbox/paths.h"
 
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace glyra {
 
 namespace {
+
+constexpr char kCommitSignature[] = "GYC1";
 
 // Finish is owed to the sink on every way out of the loop.
 class ProgressScope {
@@ -58,30 +61,156 @@ std::string newTempName(const std::string &folder)
 {
     try {
         return toolbox::tempFileName(folder, "gly");
-    } catch (const std::exception &) {
-        throw EFCreateError(toolbox::format("Cannot create file %s", (folder + "gly*.tmp").c_str()));
+    } catch (const std::system_error &e) {
+        throw EFCreateError(toolbox::format("Cannot create file %s: %s", (folder + "gly????.tmp").c_str(),
+                                            systemMessage(e.code().value()).c_str()));
     }
 }
 
-// Keeps the old data file under a second name so that it can be put back.
-// A hard link costs nothing; where the file system has none, a copy.
-std::string keepBackup(const std::string &dataFile, const std::string &folder)
+std::string baseName(const std::string &path)
 {
-    const std::string backup = newTempName(folder);
-    std::error_code ec;
-    std::filesystem::remove(backup, ec);
-    std::filesystem::create_hard_link(dataFile, backup, ec);
-    if (!ec)
-        return backup;
-    std::filesystem::copy_file(dataFile, backup, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
-        std::filesystem::remove(backup, ec);
-        throw EWriteError(toolbox::format("Cannot create file %s", backup.c_str()));
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// "glyXXXX.tmp", the names our temporary files get (tempFileName).
+bool isOurTempName(std::string_view name)
+{
+    if (name.size() != 11 || !name.starts_with("gly") || !name.ends_with(".tmp"))
+        return false;
+    for (size_t i = 3; i < 7; ++i)
+        if (!isHexDigit(name[i]))
+            return false;
+    return true;
+}
+
+// "glyra.lst.XXXXXX" and the like: a file being replaced atomically.
+bool isAtomicWriteLeftover(std::string_view name)
+{
+    for (const char *file : {kListFileName, kDataFileName, kSettingsFileName, kCommitFileName}) {
+        const size_t n = std::strlen(file);
+        if (name.size() == n + 7 && name.substr(0, n) == file && name[n] == '.') {
+            bool ok = true;
+            for (char c : name.substr(n + 1))
+                ok = ok && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+            if (ok)
+                return true;
+        }
     }
-    return backup;
+    return false;
+}
+
+struct CommitRecord {
+    std::string dataTemp, listTemp; // names in the catalogue folder
+};
+
+std::string commitImage(const CommitRecord &commit)
+{
+    return std::string(kCommitSignature) + "\n" + commit.dataTemp + "\n" + commit.listTemp + "\n";
+}
+
+// The record is written atomically, so anything else than its exact shape was
+// not written by us; names are checked so that the file cannot send a rename
+// outside the folder.
+CommitRecord parseCommit(const std::string &text, const std::string &path)
+{
+    CommitRecord commit;
+    const std::string head = std::string(kCommitSignature) + "\n";
+    bool ok = text.starts_with(head);
+    if (ok) {
+        const size_t a = head.size();
+        const size_t b = text.find('\n', a);
+        const size_t c = b == std::string::npos ? b : text.find('\n', b + 1);
+        ok = c != std::string::npos && c + 1 == text.size();
+        if (ok) {
+            commit.dataTemp = text.substr(a, b - a);
+            commit.listTemp = text.substr(b + 1, c - b - 1);
+            ok = isOurTempName(commit.dataTemp) && isOurTempName(commit.listTemp);
+        }
+    }
+    if (!ok)
+        throw EReadError(toolbox::format("%s is damaged; the catalogue was left as it is", path.c_str()));
+    return commit;
+}
+
+std::string readSmallFile(const std::string &path)
+{
+    InputFile file(path);
+    if (file.size() > 4096)
+        return {};
+    std::string data(file.size(), '\0');
+    file.readAt(0, data.data(), data.size());
+    return data;
+}
+
+std::vector<std::string> leftoverTempFiles(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (isOurTempName(name) || isAtomicWriteLeftover(name))
+            names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+void writeSystemError(const char *what, const std::string &path, const std::system_error &e)
+{
+    throw EFCreateError(toolbox::format("%s %s: %s", what, path.c_str(), systemMessage(e.code().value()).c_str()));
 }
 
 } // namespace
+
+EDamagedRecord::EDamagedRecord(int topic, int item, std::string topicName, std::string itemName, std::string reason)
+    : Exception(toolbox::format("Cannot compact: the picture \"%s\" in topic \"%s\" is damaged (%s); nothing was "
+                                "changed",
+                                itemName.c_str(), topicName.c_str(), reason.c_str())),
+      Topic(topic), Item(item), TopicName(std::move(topicName)), ItemName(std::move(itemName)),
+      Reason(std::move(reason))
+{
+}
+
+// Every write runs under the exclusive lock: the one held since Open, or one
+// taken for the write alone. Anything left by an interrupted compaction is
+// finished first, so no write lands beside a half-done commit.
+class CatalogueFiles::WriteScope {
+public:
+    explicit WriteScope(CatalogueFiles &files) : m_files(files)
+    {
+        if (!files.HoldsLock()) {
+            files.Lock(LockMode::Exclusive);
+            m_taken = true;
+        } else if (files.m_lock.mode() != LockMode::Exclusive) {
+            throw std::logic_error("a catalogue opened for reading is written");
+        }
+        try {
+            if (files.needsRecovery())
+                files.recoverLocked();
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~WriteScope() { release(); }
+
+private:
+    void release()
+    {
+        if (std::exchange(m_taken, false))
+            m_files.Unlock();
+    }
+    CatalogueFiles &m_files;
+    bool m_taken = false;
+};
 
 CatalogueFiles::CatalogueFiles(const std::string &dataFolder) : m_folder(dataFolder)
 {
@@ -89,8 +218,78 @@ CatalogueFiles::CatalogueFiles(const std::string &dataFolder) : m_folder(dataFol
         m_folder += '/';
 }
 
-LoadListResult CatalogueFiles::Open()
+CatalogueFiles::~CatalogueFiles() = default;
+
+void CatalogueFiles::Lock(LockMode mode, std::chrono::milliseconds wait)
 {
+    if (!m_lock.acquire(m_folder, mode, wait)) {
+        std::string shown = m_folder.size() > 1 ? m_folder.substr(0, m_folder.size() - 1) : m_folder;
+        throw ECatalogueInUse(toolbox::format(kCatalogueInUse, shown.c_str()));
+    }
+}
+
+bool CatalogueFiles::needsRecovery() const
+{
+    struct stat st;
+    return ::lstat(CommitFileName().c_str(), &st) == 0 || !leftoverTempFiles(m_folder).empty();
+}
+
+RecoveryResult CatalogueFiles::Recover()
+{
+    if (!HoldsLock())
+        throw std::logic_error("the catalogue is not locked");
+    if (!needsRecovery())
+        return {};
+    if (m_lock.mode() == LockMode::Exclusive)
+        return recoverLocked();
+    // Readers repair too, for the moment it takes, under the writers' lock.
+    Unlock();
+    Lock(LockMode::Exclusive);
+    RecoveryResult result;
+    try {
+        result = recoverLocked();
+    } catch (...) {
+        Unlock();
+        Lock(LockMode::Shared);
+        throw;
+    }
+    Unlock();
+    Lock(LockMode::Shared);
+    return result;
+}
+
+RecoveryResult CatalogueFiles::recoverLocked()
+{
+    RecoveryResult result;
+    const std::string commitFile = CommitFileName();
+    struct stat st;
+    if (::lstat(commitFile.c_str(), &st) == 0) {
+        // Both files named were complete and flushed before the record was
+        // written: whatever of the two renames is still to do is done now.
+        const CommitRecord commit = parseCommit(readSmallFile(commitFile), commitFile);
+        if (fileExists(m_folder + commit.dataTemp))
+            replaceFile(m_folder + commit.dataTemp, DataFileName());
+        if (fileExists(m_folder + commit.listTemp))
+            replaceFile(m_folder + commit.listTemp, ListFileName());
+        if (::unlink(commitFile.c_str()) != 0)
+            throw EWriteError(toolbox::format("Cannot delete file %s: %s", commitFile.c_str(),
+                                              systemMessage(errno).c_str()));
+        syncFolderOf(commitFile);
+        result.FinishedCommit = true;
+    }
+    // Under the exclusive lock no writer of ours is running: these are left
+    // from one that was interrupted.
+    for (const std::string &name : leftoverTempFiles(m_folder))
+        if (::unlink((m_folder + name).c_str()) == 0)
+            ++result.RemovedTempFiles;
+    return result;
+}
+
+LoadListResult CatalogueFiles::Open(LockMode mode)
+{
+    if (!HoldsLock())
+        Lock(mode);
+    Recover();
     LoadListResult result = LoadListResult::Missing;
     std::exception_ptr listError;
     if (fileExists(ListFileName())) {
@@ -100,11 +299,65 @@ LoadListResult CatalogueFiles::Open()
             listError = std::current_exception();
         }
     }
-    if (!fileExists(DataFileName()))
-        CreateDataFile(DataFileName());
+    checkDataFile();
     if (listError)
         std::rethrow_exception(listError);
     return result;
+}
+
+void CatalogueFiles::checkDataFile()
+{
+    m_dataMissing = !fileExists(DataFileName());
+    m_unreachableItems = 0;
+    if (!m_dataMissing)
+        return;
+    for (int t = 0; t < Topics.Count(); ++t)
+        for (int i = 0; i < Topics.Topics(t)->Items.Count(); ++i)
+            if (Topics.Bmp(t, i)->Offset != 0)
+                ++m_unreachableItems;
+    // A new data file would hand out the offsets those items still name.
+    if (m_unreachableItems == 0 && m_lock.mode() == LockMode::Exclusive) {
+        CreateDataFile(DataFileName());
+        m_dataMissing = false;
+    }
+}
+
+std::string CatalogueFiles::DataFileProblem() const
+{
+    if (!m_dataMissing || m_unreachableItems == 0)
+        return {};
+    return toolbox::format(kDataFileMissing, m_unreachableItems);
+}
+
+void CatalogueFiles::requireWritable() const
+{
+    const std::string problem = DataFileProblem();
+    if (!problem.empty())
+        throw EDamagedCatalogue(problem);
+}
+
+std::vector<DroppedItem> CatalogueFiles::DropUnreachableItems()
+{
+    WriteScope scope(*this);
+    std::vector<DroppedItem> dropped;
+    if (DataFileProblem().empty())
+        return dropped;
+    for (int t = 0; t < Topics.Count(); ++t) {
+        TTopic *topic = Topics.Topics(t);
+        for (int i = 0; i < topic->Items.Count(); ++i)
+            if (topic->Items.Items(i)->Offset != 0)
+                dropped.push_back({topic->Name, topic->Items.Items(i)->Name, "glyra.dat is missing"});
+        for (int i = topic->Items.Count() - 1; i >= 0; --i)
+            if (topic->Items.Items(i)->Offset != 0)
+                topic->DeleteBmp(i);
+    }
+    // The list stops naming the old records before a new file can reuse
+    // their offsets.
+    SaveList();
+    CreateDataFile(DataFileName());
+    m_dataMissing = false;
+    m_unreachableItems = 0;
+    return dropped;
 }
 
 LoadListResult CatalogueFiles::LoadList()
@@ -136,27 +389,45 @@ std::string CatalogueFiles::ListFileImage() const
 
 void CatalogueFiles::SaveList()
 {
+    WriteScope scope(*this);
     try {
         toolbox::writeFileAtomically(ListFileName(), ListFileImage());
-    } catch (const std::system_error &) {
-        throw EFCreateError(toolbox::format("Cannot create file %s", ListFileName().c_str()));
+    } catch (const std::system_error &e) {
+        writeSystemError("Cannot create file", ListFileName(), e);
     }
     ListChanged = false;
     ListIncomplete = false;
 }
 
-void CatalogueFiles::CompactDataFile(ProgressSink *progress)
+int32_t CatalogueFiles::AppendPicture(const TGlyraPicture &picture)
 {
+    // Only pictures that the windows can draw get in.
+    CheckPictureData(picture.Kind(), picture.Data());
+    WriteScope scope(*this);
+    requireWritable();
+    if (!fileExists(DataFileName()))
+        CreateDataFile(DataFileName());
+    m_dataMissing = false;
+    return AppendRecord(DataFileName(), picture.Kind(), picture.Data());
+}
+
+std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress, const CompactOptions &options)
+{
+    WriteScope scope(*this);
+    requireWritable();
     const std::string dataFile = DataFileName();
-    std::vector<int32_t> newOffsets; // for the items with a record, in catalogue order
-    FileRemover removeTemp;
-    std::string tempName;
+    // Per item in catalogue order: its new offset, or -1 when it is dropped.
+    std::vector<int32_t> newOffsets;
+    std::vector<DroppedItem> dropped;
+    FileRemover removeDataTemp, removeListTemp;
+    std::string dataTemp, listTemp;
     {
-        ProgressScope scope(progress, Topics.TotalBmpCount());
+        ProgressScope progressScope(progress, Topics.TotalBmpCount());
         fault(CompactStep::CreateTemp);
-        tempName = newTempName(m_folder);
-        removeTemp.reset(tempName);
-        OutputFile out(tempName, OutputFile::Mode::CreateOrTruncate);
+        dataTemp = newTempName(m_folder);
+        removeDataTemp.reset(dataTemp);
+        OutputFile out(dataTemp, OutputFile::Mode::CreateOrTruncate);
+        out.copyModeAndOwnerFrom(dataFile);
         out.append(kDataFileSignature);
 
         std::unique_ptr<DataFileReader> reader;
@@ -165,20 +436,34 @@ void CatalogueFiles::CompactDataFile(ProgressSink *progress)
             const TTopic *topic = Topics.Topics(t);
             for (int i = 0; i < topic->Items.Count(); ++i, ++index) {
                 const TBmp *bmp = topic->Items.Items(i);
-                if (bmp->Offset != 0) {
-                    fault(CompactStep::CopyRecord, index);
-                    if (!reader)
-                        reader = std::make_unique<DataFileReader>(dataFile);
-                    // Decoding checks the record; encoding again gives the
-                    // same bytes for every sound record.
-                    RecordData record = reader->ReadRecord(bmp->Offset);
-                    const std::string bytes = EncodeRecord(record.kind, record.payload);
-                    if (out.size() + bytes.size() > uint64_t(INT32_MAX))
-                        throw EWriteError("Cannot compact: the data file would exceed 2 GB");
-                    newOffsets.push_back(static_cast<int32_t>(out.size()));
-                    out.append(bytes);
+                if (bmp->Offset == 0) {
+                    newOffsets.push_back(0);
+                    progressScope.advance();
+                    continue;
                 }
-                scope.advance();
+                fault(CompactStep::CopyRecord, index);
+                if (!reader)
+                    reader = std::make_unique<DataFileReader>(dataFile);
+                // Encoding a record that does not decode soundly would turn
+                // its damage into a record that looks sound.
+                const CheckedRecord checked = ReadCheckedRecord(*reader, bmp->Offset);
+                if (!checked.problems.empty()) {
+                    std::string reason;
+                    for (const std::string &p : checked.problems)
+                        reason += (reason.empty() ? "" : "; ") + p;
+                    if (!options.DropDamaged)
+                        throw EDamagedRecord(t, i, topic->Name, bmp->Name, reason);
+                    dropped.push_back({topic->Name, bmp->Name, reason});
+                    newOffsets.push_back(-1);
+                    progressScope.advance();
+                    continue;
+                }
+                const std::string bytes = EncodeRecord(checked.record.kind, checked.record.payload);
+                if (out.size() + bytes.size() > uint64_t(INT32_MAX))
+                    throw EWriteError("Cannot compact: the data file would exceed 2 GB");
+                newOffsets.push_back(static_cast<int32_t>(out.size()));
+                out.append(bytes);
+                progressScope.advance();
             }
         }
         fault(CompactStep::FlushTemp);
@@ -186,91 +471,104 @@ void CatalogueFiles::CompactDataFile(ProgressSink *progress)
         out.close();
     }
 
-    // The list naming the new offsets, complete on disk before anything is replaced.
-    std::string listImage;
+    // The list naming the new offsets, without the dropped items.
+    std::string listImage = kListFileSignature;
     {
-        std::vector<int32_t> oldOffsets;
+        ListWriter writer(listImage);
         size_t k = 0;
-        for (int t = 0; t < Topics.Count(); ++t)
-            for (int i = 0; i < Topics.Topics(t)->Items.Count(); ++i) {
-                TBmp *bmp = Topics.Bmp(t, i);
-                oldOffsets.push_back(bmp->Offset);
-                if (bmp->Offset != 0)
-                    bmp->Offset = newOffsets[k++];
-            }
-        listImage = ListFileImage();
-        k = 0;
-        for (int t = 0; t < Topics.Count(); ++t)
-            for (int i = 0; i < Topics.Topics(t)->Items.Count(); ++i)
-                Topics.Bmp(t, i)->Offset = oldOffsets[k++];
+        writer.WriteListBegin();
+        for (int t = 0; t < Topics.Count(); ++t) {
+            const TTopic *topic = Topics.Topics(t);
+            writer.WriteString(topic->Name);
+            writer.WriteListBegin();
+            for (int i = 0; i < topic->Items.Count(); ++i, ++k)
+                if (newOffsets[k] >= 0) {
+                    writer.WriteString(topic->Items.Items(i)->Name);
+                    writer.WriteInteger(newOffsets[k]);
+                }
+            writer.WriteListEnd();
+        }
+        writer.WriteListEnd();
     }
     fault(CompactStep::PrepareList);
-    PreparedFile newList(ListFileName(), listImage);
-
-    // From here the two renames swap the pair; if the second fails the old
-    // data file is put back, so the old list keeps naming real records.
-    fault(CompactStep::KeepBackup);
-    const bool hadData = fileExists(dataFile);
-    FileRemover removeBackup;
-    std::string backup;
-    if (hadData) {
-        backup = keepBackup(dataFile, m_folder);
-        removeBackup.reset(backup);
+    listTemp = newTempName(m_folder);
+    removeListTemp.reset(listTemp);
+    {
+        OutputFile out(listTemp, OutputFile::Mode::CreateOrTruncate);
+        out.copyModeAndOwnerFrom(ListFileName());
+        out.append(listImage);
+        out.sync();
+        out.close();
     }
-    fault(CompactStep::ReplaceData);
-    replaceFile(tempName, dataFile);
-    removeTemp.release();
+    syncFolderOf(listTemp);
+
+    // Both new files are complete on disk; the commit record makes them the
+    // catalogue. Before it the old pair stands, after it the new one.
+    fault(CompactStep::WriteCommit);
     try {
-        fault(CompactStep::ReplaceList);
-        newList.commit();
-    } catch (...) {
-        bool restored = true;
-        try {
-            if (hadData) {
-                replaceFile(backup, dataFile);
-                removeBackup.release();
-            } else {
-                restored = ::unlink(dataFile.c_str()) == 0;
+        toolbox::writeFileAtomically(CommitFileName(), commitImage({baseName(dataTemp), baseName(listTemp)}));
+    } catch (const std::system_error &e) {
+        writeSystemError("Cannot create file", CommitFileName(), e);
+    }
+    removeDataTemp.release();
+    removeListTemp.release();
+
+    // The items follow the new pair from here, whether or not the renames
+    // below succeed now: the next Recover completes them.
+    auto adoptNewOffsets = [&] {
+        size_t k = 0;
+        for (int t = 0; t < Topics.Count(); ++t) {
+            TTopic *topic = Topics.Topics(t);
+            std::vector<int> gone;
+            for (int i = 0; i < topic->Items.Count(); ++i, ++k) {
+                if (newOffsets[k] < 0)
+                    gone.push_back(i);
+                else
+                    topic->Items.Items(i)->Offset = newOffsets[k];
             }
-        } catch (...) {
-            restored = false;
+            for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+                topic->DeleteBmp(*it);
         }
-        if (!restored) {
-            // The new data file stays: the items must name its records, and
-            // the list still has to be written.
-            size_t k = 0;
-            for (int t = 0; t < Topics.Count(); ++t)
-                for (int i = 0; i < Topics.Topics(t)->Items.Count(); ++i)
-                    if (Topics.Bmp(t, i)->Offset != 0)
-                        Topics.Bmp(t, i)->Offset = newOffsets[k++];
-            DataChanged = false;
-            ListChanged = true;
-        }
-        throw;
-    }
-
-    size_t k = 0;
-    for (int t = 0; t < Topics.Count(); ++t)
-        for (int i = 0; i < Topics.Topics(t)->Items.Count(); ++i)
-            if (Topics.Bmp(t, i)->Offset != 0)
-                Topics.Bmp(t, i)->Offset = newOffsets[k++];
-    DataChanged = false;
-    ListChanged = false;
-    ListIncomplete = false;
-
-    // The catalogue is consistent now; a backup that cannot be removed is only
-    // a stray file.
+        DataChanged = false;
+        ListChanged = false;
+        ListIncomplete = false;
+    };
     try {
-        fault(CompactStep::RemoveBackup);
+        fault(CompactStep::ReplaceData);
+        replaceFile(dataTemp, dataFile);
+        fault(CompactStep::ReplaceList);
+        replaceFile(listTemp, ListFileName());
+        fault(CompactStep::RemoveCommit);
+        if (::unlink(CommitFileName().c_str()) != 0)
+            throw EWriteError(toolbox::format("Cannot delete file %s: %s", CommitFileName().c_str(),
+                                              systemMessage(errno).c_str()));
+        syncFolderOf(dataFile);
     } catch (...) {
-        removeBackup.release();
+        adoptNewOffsets();
+        recoverLocked(); // throws when the commit still cannot complete
+        return dropped;
     }
+    adoptNewOffsets();
+    return dropped;
 }
 
 void CatalogueFiles::SaveChanges(ProgressSink *progress)
 {
-    if (DataChanged)
-        CompactDataFile(progress);
+    if (DataChanged) {
+        try {
+            CompactDataFile(progress);
+        } catch (...) {
+            // The list still saves: records it stops naming only wait for a
+            // later compaction.
+            if (ListChanged) {
+                try {
+                    SaveList();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
+    }
     if (ListChanged)
         SaveList();
 }

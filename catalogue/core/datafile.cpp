@@ -5,6 +5,7 @@
 #include "toolbox/atomicfile.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace glyra {
@@ -159,20 +160,44 @@ void CreateDataFile(const std::string &path)
 {
     try {
         toolbox::writeFileAtomically(path, kDataFileSignature);
-    } catch (const std::system_error &) {
-        throw EFCreateError(toolbox::format("Cannot create file %s", path.c_str()));
+    } catch (const std::system_error &e) {
+        throw EFCreateError(
+            toolbox::format("Cannot create file %s: %s", path.c_str(), systemMessage(e.code().value()).c_str()));
     }
 }
 
-std::vector<std::string> VerifyRecord(const DataFileReader &reader, int32_t offset)
+int32_t AppendRecord(const std::string &dataFile, TPictureKind kind, std::string_view payload)
 {
-    std::vector<std::string> problems;
+    const std::string record = EncodeRecord(kind, payload);
+    OutputFile file(dataFile, OutputFile::Mode::OpenExisting);
+    if (file.size() < 4) {
+        // Records lie at 4 or beyond: offset 0 means "no record".
+        file.append(std::string_view(kDataFileSignature + file.size(), 4 - file.size()));
+    }
+    const uint64_t offset = file.size();
+    if (offset + record.size() > uint64_t(INT32_MAX))
+        throw EWriteError(toolbox::format("Cannot append to %s: a data file holds at most 2 GB", dataFile.c_str()));
+    file.append(record);
+    // The list file will name this record: it must be on the disk first.
+    file.sync();
+    file.close();
+    return static_cast<int32_t>(offset);
+}
+
+CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset)
+{
+    CheckedRecord result;
+    std::vector<std::string> &problems = result.problems;
     std::string raw;
+    // Lack of memory says nothing about the record: it must not be called
+    // damaged (compaction could drop it), so it propagates.
     try {
         raw = reader.ReadRawRecord(offset);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
-        return problems;
+        return result;
     }
     const TPictureKind kind = KindFromRecordSignature(std::string_view(raw).substr(0, 4));
     const std::string_view block = std::string_view(raw).substr(8);
@@ -180,9 +205,11 @@ std::vector<std::string> VerifyRecord(const DataFileReader &reader, int32_t offs
     size_t consumed = 0;
     try {
         payload = decodeChunks(block, consumed);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
-        return problems;
+        return result;
     }
     const uint32_t stored = getLittle32(block.data());
     if (stored != payload.size())
@@ -192,12 +219,14 @@ std::vector<std::string> VerifyRecord(const DataFileReader &reader, int32_t offs
         problems.push_back(toolbox::format("%zu bytes after the last chunk", block.size() - consumed));
     try {
         CheckPictureData(kind, payload);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
     }
-    if (problems.empty() && EncodeRecord(kind, payload) != raw)
-        problems.push_back("the chunks do not encode their own content (a changed byte)");
-    return problems;
+    result.record.kind = kind;
+    result.record.payload = std::move(payload);
+    return result;
 }
 
 } // namespace glyra

@@ -64,11 +64,25 @@ private:
 // Creates (or truncates) a data file holding only its signature.
 void CreateDataFile(const std::string &path);
 
-// Everything found wrong with the record at offset; empty when it is sound.
-// Beyond decoding, it checks the stored payload length, the block length,
-// the picture's header and that encoding the payload again gives the same
-// bytes. A changed byte inside stored picture data cannot be seen: the format
-// has no checksum.
-std::vector<std::string> VerifyRecord(const DataFileReader &reader, int32_t offset);
+// Appends the record of a payload at the data file's real end (the caller
+// holds the catalogue's lock), flushes it and returns its offset. A file
+// shorter than its signature is completed first: offset 0 means "no record".
+int32_t AppendRecord(const std::string &dataFile, TPictureKind kind, std::string_view payload);
+
+struct CheckedRecord {
+    RecordData record;                 // valid when problems is empty
+    std::vector<std::string> problems; // everything found wrong
+};
+
+// Reads and decodes the record at offset and checks it: the stored payload
+// length, the block length, and the picture's data. A record that decodes
+// soundly is accepted even when our encoder would write it differently (it
+// may come from another writer). A changed byte inside stored picture data
+// cannot always be seen: the format has no checksum.
+CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset);
+inline std::vector<std::string> VerifyRecord(const DataFileReader &reader, int32_t offset)
+{
+    return ReadCheckedRecord(reader, offset).problems;
+}
 
 } // namespace glyra

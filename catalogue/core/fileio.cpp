@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <utility>
 #include <unistd.h>
 
 namespace glyra {
@@ -14,7 +17,6 @@ namespace glyra {
 namespace {
 
 constexpr char kCannotOpen[] = "Cannot open file %s";
-constexpr char kCannotCreate[] = "Cannot create file %s";
 constexpr char kWriteError[] = "Stream write error";
 
 std::string systemReason(const char *what, const std::string &path)
@@ -101,11 +103,11 @@ OutputFile::OutputFile(const std::string &path, Mode mode) : m_path(path)
     if (mode == Mode::OpenExisting) {
         m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_fd < 0)
-            throw EFOpenError(toolbox::format(kCannotOpen, path.c_str()));
+            throw EFOpenError(systemReason("Cannot open file", path));
     } else {
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (m_fd < 0)
-            throw EFCreateError(toolbox::format(kCannotCreate, path.c_str()));
+            throw EFCreateError(systemReason("Cannot create file", path));
     }
     struct stat st;
     if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -142,6 +144,18 @@ void OutputFile::sync()
         throw EWriteError(systemReason(kWriteError, m_path));
 }
 
+void OutputFile::copyModeAndOwnerFrom(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return;
+    if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) {
+        // Only the owner's group or root may give a file away; the mode still counts.
+    }
+    if (::fchmod(m_fd, st.st_mode & 07777) != 0)
+        throw EWriteError(systemReason("Cannot set the permissions of", m_path));
+}
+
 void OutputFile::close()
 {
     if (m_fd < 0)
@@ -152,37 +166,46 @@ void OutputFile::close()
         throw EWriteError(systemReason(kWriteError, m_path));
 }
 
-PreparedFile::PreparedFile(const std::string &target, std::string_view data) : m_target(target)
+std::string systemMessage(int error)
 {
-    try {
-        m_temp = toolbox::tempFileName(folderOf(target), "gly");
-    } catch (const std::exception &) {
-        throw EFCreateError(toolbox::format(kCannotCreate, target.c_str()));
-    }
-    try {
-        OutputFile out(m_temp, OutputFile::Mode::CreateOrTruncate);
-        struct stat st;
-        if (::stat(target.c_str(), &st) == 0)
-            ::chmod(m_temp.c_str(), st.st_mode & 07777);
-        out.append(data);
-        out.sync();
-        out.close();
-    } catch (...) {
-        ::unlink(m_temp.c_str());
-        throw;
-    }
+    return std::strerror(error);
 }
 
-PreparedFile::~PreparedFile()
+FolderLock::~FolderLock()
 {
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
+    release();
 }
 
-void PreparedFile::commit()
+bool FolderLock::acquire(const std::string &folder, Mode mode, std::chrono::milliseconds wait)
 {
-    replaceFile(m_temp, m_target);
-    m_temp.clear();
+    release();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(toolbox::format(kCannotOpen, folder.c_str()));
+    const int op = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, op) == 0)
+            break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd);
+            throw EFOpenError(toolbox::format(kCannotOpen, folder.c_str()));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_fd = fd;
+    m_mode = mode;
+    return true;
+}
+
+void FolderLock::release()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1)); // closing the only descriptor drops the lock
 }
 
 void replaceFile(const std::string &from, const std::string &to)

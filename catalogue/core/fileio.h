@@ -3,6 +3,7 @@
 // exception with the platform's message texts.
 #include "toolbox/exception.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ public:
     void append(std::string_view data);
     // Flushes the file's data to the disk.
     void sync();
+    // Gives the file the permissions and, where allowed, the owner of the
+    // file at path (nothing when there is none): a rewritten catalogue file
+    // keeps its mode.
+    void copyModeAndOwnerFrom(const std::string &path);
     void close();
 
 private:
@@ -67,22 +72,32 @@ private:
     uint64_t m_size = 0;
 };
 
-// Writes a file under a temporary name in the target's folder and flushes it;
-// commit() renames it over the target (keeping the target's permissions).
-// Without commit() the temporary file is removed again.
-class PreparedFile {
+// An advisory lock on a folder (flock on the folder itself, so no lock file
+// is left behind). Several shared holders or one exclusive holder; every
+// holder is a separate open of the folder, so two locks taken in one process
+// exclude each other as two programs do. Released by the destructor.
+class FolderLock {
 public:
-    PreparedFile(const std::string &target, std::string_view data);
-    ~PreparedFile();
-    PreparedFile(const PreparedFile &) = delete;
-    PreparedFile &operator=(const PreparedFile &) = delete;
+    enum class Mode { Shared, Exclusive };
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
 
-    void commit();
+    // Tries for up to `wait`; false when another holder kept the folder.
+    // Throws EFOpenError when the folder cannot be opened.
+    bool acquire(const std::string &folder, Mode mode, std::chrono::milliseconds wait);
+    void release();
+    bool held() const { return m_fd >= 0; }
+    Mode mode() const { return m_mode; }
 
 private:
-    std::string m_target;
-    std::string m_temp;
+    int m_fd = -1;
+    Mode m_mode = Mode::Shared;
 };
+
+// The system's text for an errno value ("No space left on device").
+std::string systemMessage(int error);
 
 // Renames from over to, then flushes the folder so the rename is durable.
 void replaceFile(const std::string &from, const std::string &to);

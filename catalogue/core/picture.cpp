@@ -1,60 +1,46 @@
 #include "core/picture.h"
 
+#include "core/bmpformat.h"
+#include "core/bytes.h"
 #include "core/datafile.h"
+#include "core/iconformat.h"
+#include "core/metaformat.h"
 #include "toolbox/ansi.h"
 #include "toolbox/atomicfile.h"
 
+#include "toolbox/paths.h"
+
+#include <algorithm>
 #include <system_error>
+#include <vector>
 
 namespace glyra {
 
 namespace {
 
-uint32_t u32(std::string_view d, size_t at)
+bool iconSize(std::string_view d, int &width, int &height)
 {
-    return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
-           uint32_t(uint8_t(d[at + 3])) << 24;
-}
-
-uint16_t u16(std::string_view d, size_t at)
-{
-    return static_cast<uint16_t>(uint8_t(d[at]) | uint8_t(d[at + 1]) << 8);
-}
-
-bool bitmapLooksValid(std::string_view d)
-{
-    if (d.size() < 18 || d[0] != 'B' || d[1] != 'M')
+    std::vector<TIconImage> images;
+    if (!ParseIconFile(d, images))
         return false;
-    const uint64_t infoSize = u32(d, 14);
-    return infoSize >= 12 && 14 + infoSize <= d.size() && u32(d, 10) <= d.size();
-}
-
-bool iconLooksValid(std::string_view d)
-{
-    if (d.size() < 6 || u16(d, 0) != 0 || u16(d, 2) != 1)
-        return false;
-    const size_t count = u16(d, 4);
-    if (count == 0 || 6 + 16 * count > d.size())
-        return false;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t entry = 6 + 16 * i;
-        const uint64_t bytes = u32(d, entry + 8);
-        const uint64_t offset = u32(d, entry + 12);
-        if (bytes == 0 || offset + bytes > d.size())
-            return false;
-    }
+    const TIconImage &chosen = images[ChooseIconImage(images)];
+    width = chosen.width;
+    height = chosen.height;
     return true;
 }
 
-bool metafileLooksValid(std::string_view d)
+bool checkIcon(std::string_view d)
 {
-    if (IsPlaceableWmf(d)) {
-        // The standard header follows the 22-byte placeable header.
-        const uint16_t type = u16(d, 22);
-        return (type == 1 || type == 2) && u16(d, 24) == 9;
-    }
-    // An enhanced metafile starts with its header record carrying " EMF".
-    return d.size() >= 88 && u32(d, 0) == 1 && u32(d, 40) == 0x464D4520;
+    std::vector<TIconImage> images;
+    if (!ParseIconFile(d, images))
+        return false;
+    // Every DIB image decodes (colour indexes inside the table); PNG
+    // streams were checked chunk by chunk.
+    TDecodedImage pixels;
+    for (const TIconImage &image : images)
+        if (!image.png && !DecodeIconDib(image, pixels))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -77,28 +63,143 @@ TPictureKind KindFromExtension(std::string_view path)
 
 bool IsPlaceableWmf(std::string_view d)
 {
-    return d.size() >= 22 + 18 && u32(d, 0) == 0x9AC6CDD7;
+    return d.size() >= 22 + 18 && bytes::u32(d, 0) == kPlaceableKey;
+}
+
+bool IsEnhancedMetafile(std::string_view d)
+{
+    return d.size() >= 88 && bytes::u32(d, 0) == 1 && bytes::u32(d, 40) == 0x464D4520;
 }
 
 void CheckPictureData(TPictureKind kind, std::string_view data)
 {
     switch (kind) {
-    case TPictureKind::Bitmap:
-        if (!bitmapLooksValid(data))
-            throw EInvalidGraphic("Bitmap image is not valid");
+    case TPictureKind::Bitmap: {
+        TDecodedImage image;
+        if (!DecodeBmpFile(data, image))
+            throw EInvalidGraphic(kBitmapNotValid);
         return;
+    }
     case TPictureKind::Icon:
-        if (!iconLooksValid(data))
-            throw EInvalidGraphic("Icon image is not valid");
+        if (!checkIcon(data))
+            throw EInvalidGraphic(kIconNotValid);
         return;
-    case TPictureKind::Metafile:
-        if (!metafileLooksValid(data))
-            throw EInvalidGraphic("Metafile is not valid");
+    case TPictureKind::Metafile: {
+        TMetafileInfo info;
+        if (!ParseMetafile(data, info))
+            throw EInvalidGraphic(kMetafileNotValid);
         return;
+    }
     case TPictureKind::None:
         break;
     }
     throw EInvalidGraphic(kBadPictureFormat);
+}
+
+bool PictureDataSize(TPictureKind kind, std::string_view data, int &width, int &height)
+{
+    switch (kind) {
+    case TPictureKind::Bitmap:
+        return BmpFileSize(data, width, height);
+    case TPictureKind::Icon:
+        return iconSize(data, width, height);
+    case TPictureKind::Metafile: {
+        TMetafileInfo info;
+        if (!ParseMetafile(data, info))
+            return false;
+        width = info.width;
+        height = info.height;
+        return true;
+    }
+    case TPictureKind::None:
+        break;
+    }
+    return false;
+}
+
+namespace {
+
+struct ExtensionEntry {
+    TPictureKind kind;
+    const char *extension;
+    const char *description;
+};
+
+// Lookups by kind go through this list in this order.
+constexpr ExtensionEntry kExtensions[] = {
+    {TPictureKind::Bitmap, "bmp", "Bitmaps"},
+    {TPictureKind::Icon, "ico", "Icons"},
+    {TPictureKind::Metafile, "emf", "Enhanced Metafiles"},
+    {TPictureKind::Metafile, "wmf", "Metafiles"},
+};
+
+} // namespace
+
+std::string DefaultExtension(TPictureKind kind)
+{
+    for (const ExtensionEntry &e : kExtensions)
+        if (e.kind == kind)
+            return e.extension;
+    return {};
+}
+
+std::string SaveFilter(TPictureKind kind)
+{
+    std::string filter, all;
+    int count = 0;
+    for (const ExtensionEntry &e : kExtensions) {
+        if (e.kind != kind)
+            continue;
+        const std::string pattern = std::string("*.") + e.extension;
+        if (count++) {
+            filter += '|';
+            all += ';';
+        }
+        filter += std::string(e.description) + " (" + pattern + ")|" + pattern;
+        all += pattern;
+    }
+    if (count > 1)
+        filter = "All (" + all + ")|" + all + "|" + filter;
+    return filter;
+}
+
+TFitRect FitAndCenter(int W, int H, int w, int h, bool fit, bool center)
+{
+    TFitRect r;
+    if (fit) {
+        // 64-bit products: a large area times a large picture overflows int.
+        if (w > W) {
+            h = int(int64_t(W) * h / w);
+            w = W;
+        }
+        if (h > H) {
+            w = int(int64_t(H) * w / h);
+            h = H;
+        }
+    }
+    if (center) {
+        r.Left = std::max(0, (W - w) / 2);
+        r.Top = std::max(0, (H - h) / 2);
+    }
+    r.Width = w;
+    r.Height = h;
+    return r;
+}
+
+std::string AddTrailingBackslash(const std::string &path)
+{
+    if (path.empty() || path.back() == '/')
+        return path;
+    return path + '/';
+}
+
+std::string MakeTempFileName(const std::string &folder)
+{
+    try {
+        return toolbox::tempFileName(folder, "gly");
+    } catch (const std::exception &) {
+        throw EFCreateError(toolbox::format("Cannot create file %s", (AddTrailingBackslash(folder) + "gly*.tmp").c_str()));
+    }
 }
 
 const char *KindName(TPictureKind kind)
@@ -120,12 +221,31 @@ void TGlyraPicture::Assign(TPictureKind kind, std::string data)
 {
     m_kind = kind;
     m_data = std::move(data);
+    m_width = m_height = 0;
+    if (!PictureDataSize(m_kind, m_data, m_width, m_height))
+        m_width = m_height = 0;
 }
 
 void TGlyraPicture::Clear()
 {
     m_kind = TPictureKind::None;
     m_data.clear();
+    m_width = m_height = 0;
+}
+
+int TGlyraPicture::Width() const
+{
+    return m_width;
+}
+
+int TGlyraPicture::Height() const
+{
+    return m_height;
+}
+
+std::string TGlyraPicture::SizeText() const
+{
+    return toolbox::format("%d x %d", m_width, m_height);
 }
 
 void TGlyraPicture::LoadFromFile(const std::string &path)
@@ -136,7 +256,7 @@ void TGlyraPicture::LoadFromFile(const std::string &path)
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         const size_t dot = name.find_last_of('.');
         const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-        throw EInvalidGraphic(toolbox::format("Unknown picture file extension (.%s)", ext.c_str()));
+        throw EInvalidGraphic(toolbox::format(kUnknownExtension, ext.c_str()));
     }
     InputFile file(path);
     std::string data(file.size(), '\0');
@@ -145,12 +265,23 @@ void TGlyraPicture::LoadFromFile(const std::string &path)
     Assign(kind, std::move(data));
 }
 
-void TGlyraPicture::SaveToFile(const std::string &path) const
+std::string TGlyraPicture::FileImageFor(const std::string &path) const
 {
     if (Empty())
         throw EInvalidGraphic(kBadPictureFormat);
+    // Under .wmf a metafile is written as a Windows metafile.
+    const size_t dot = path.find_last_of("./");
+    if (m_kind == TPictureKind::Metafile && dot != std::string::npos && path[dot] == '.' &&
+        toolbox::lowerCaseAZ(path.substr(dot + 1)) == "wmf" && IsEnhancedMetafile(m_data))
+        return ConvertEmfToWmf(m_data);
+    return m_data;
+}
+
+void TGlyraPicture::SaveToFile(const std::string &path) const
+{
+    const std::string image = FileImageFor(path);
     try {
-        toolbox::writeFileAtomically(path, m_data);
+        toolbox::writeFileAtomically(path, image);
     } catch (const std::system_error &) {
         throw EFCreateError(toolbox::format("Cannot create file %s", path.c_str()));
     }
@@ -165,20 +296,7 @@ void TGlyraPicture::LoadFromDataFile(const std::string &dataFile, int32_t offset
 
 int32_t TGlyraPicture::AppendToDataFile(const std::string &dataFile) const
 {
-    const std::string record = EncodeRecord(m_kind, m_data);
-    OutputFile file(dataFile, OutputFile::Mode::OpenExisting);
-    if (file.size() < 4) {
-        // Records lie at 4 or beyond: offset 0 means "no record".
-        file.append(std::string_view(kDataFileSignature + file.size(), 4 - file.size()));
-    }
-    const uint64_t offset = file.size();
-    if (offset + record.size() > uint64_t(INT32_MAX))
-        throw EWriteError(toolbox::format("Cannot append to %s: a data file holds at most 2 GB", dataFile.c_str()));
-    file.append(record);
-    // The list file will name this record: it must be on the disk first.
-    file.sync();
-    file.close();
-    return static_cast<int32_t>(offset);
+    return AppendRecord(dataFile, m_kind, m_data);
 }
 
 } // namespace glyra

@@ -7,6 +7,9 @@
 
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace glyra;
 using toolbox::testing::readAll;
@@ -161,7 +164,8 @@ TEST(CatalogueFilesBasics, BadAndDamagedListFiles)
     } catch (const EReadError &e) {
         EXPECT_STREQ(e.what(), "Invalid property value");
     }
-    EXPECT_EQ(readAll(dir.file("glyra.dat")), "GYD1") << "the data file step still ran";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("glyra.dat"))) << "a new data file would reuse offset 4";
+    EXPECT_EQ(files.DataFileProblem(), "glyra.dat is missing; 1 items cannot be shown");
     EXPECT_TRUE(files.ListIncomplete);
     ASSERT_EQ(files.Topics.Count(), 2);
     EXPECT_EQ(files.Topics.Bmp(0, 0)->Offset, 4);
@@ -180,6 +184,45 @@ TEST(CatalogueFilesBasics, BadAndDamagedListFiles)
             }
         },
         EReadError);
+}
+
+// A list naming records with no data file: nothing may be appended, since a
+// new file would hand the old items new pictures, until the items are dropped.
+TEST_F(CatalogueCompaction, AMissingDataFileIsADamagedCatalogue)
+{
+    ASSERT_EQ(::unlink(dir.file("glyra.dat").c_str()), 0);
+    const std::string list = readAll(dir.file("glyra.lst"));
+    CatalogueFiles files(dir.path());
+    EXPECT_EQ(files.Open(), LoadListResult::Loaded);
+    EXPECT_EQ(files.DataFileProblem(), "glyra.dat is missing; 8 items cannot be shown");
+    EXPECT_EQ(files.UnreachableItems(), 8);
+    TGlyraPicture picture;
+    picture.LoadFromFile(testFile("pal8.bmp"));
+    try {
+        files.AppendPicture(picture);
+        ADD_FAILURE() << "appended";
+    } catch (const EDamagedCatalogue &e) {
+        EXPECT_STREQ(e.what(), "glyra.dat is missing; 8 items cannot be shown");
+    }
+    files.DataChanged = true;
+    EXPECT_THROW(files.CompactDataFile(), EDamagedCatalogue);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("glyra.dat")));
+    EXPECT_EQ(readAll(dir.file("glyra.lst")), list);
+
+    const std::vector<DroppedItem> dropped = files.DropUnreachableItems();
+    ASSERT_EQ(dropped.size(), 8u);
+    EXPECT_EQ(dropped[0].TopicName + "/" + dropped[0].ItemName, "Bitmaps/pal8.bmp");
+    EXPECT_EQ(files.DataFileProblem(), "");
+    EXPECT_EQ(readAll(dir.file("glyra.lst")),
+              std::string("GYL1\x01\x06\x07" "Bitmaps\x01\x00\x06\x05Icons\x01\x06\x09no record\x02\x00\x00"
+                          "\x06\x09Metafiles\x01\x00\x00",
+                          52));
+    EXPECT_EQ(readAll(dir.file("glyra.dat")), "GYD1");
+    TGlyraPicture notABitmap;
+    notABitmap.Assign(TPictureKind::Bitmap, "BM and nothing more");
+    EXPECT_THROW(files.AppendPicture(notABitmap), EInvalidGraphic);
+    EXPECT_EQ(readAll(dir.file("glyra.dat")), "GYD1");
+    EXPECT_EQ(files.AppendPicture(picture), 4);
 }
 
 TEST_F(CatalogueCompaction, CompactionKeepsOnlyTheRemainingRecordsInOrder)
@@ -217,9 +260,8 @@ TEST_F(CatalogueCompaction, DiskIsConsistentBeforeEveryCompactionStep)
     std::vector<std::string> seen;
     files->FaultHook = [&](CompactStep step, int index) {
         seen.push_back(std::to_string(int(step)) + ":" + std::to_string(index));
-        // Between the two renames the pair is mixed for the time of one
-        // system call; should that rename fail, the old data file goes back
-        // (AFailedStepLeavesBothOldFilesAndTheOffsets).
+        // Between the two renames the pair on disk is mixed; the commit
+        // record makes the next opening complete it (KilledAtAnyStep...).
         if (step != CompactStep::ReplaceList) {
             EXPECT_EQ(diskProblems(), "") << "before step " << int(step);
         }
@@ -230,21 +272,26 @@ TEST_F(CatalogueCompaction, DiskIsConsistentBeforeEveryCompactionStep)
                                               "5:0", "6:0", "7:0"}));
 }
 
-TEST_F(CatalogueCompaction, AFailedStepLeavesBothOldFilesAndTheOffsets)
+struct Fault {
+    CompactStep step;
+    int index;
+};
+
+const std::vector<Fault> kEveryStep = {
+    {CompactStep::CreateTemp, 0},  {CompactStep::CopyRecord, 0},  {CompactStep::CopyRecord, 3},
+    {CompactStep::CopyRecord, 6},  {CompactStep::FlushTemp, 0},   {CompactStep::PrepareList, 0},
+    {CompactStep::WriteCommit, 0}, {CompactStep::ReplaceData, 0}, {CompactStep::ReplaceList, 0},
+    {CompactStep::RemoveCommit, 0},
+};
+
+TEST_F(CatalogueCompaction, AFailedStepBeforeTheCommitLeavesBothOldFilesAndTheOffsets)
 {
-    struct Fault {
-        CompactStep step;
-        int index;
-    };
-    const std::vector<Fault> faults = {
-        {CompactStep::CreateTemp, 0},  {CompactStep::CopyRecord, 0}, {CompactStep::CopyRecord, 3},
-        {CompactStep::CopyRecord, 6},  {CompactStep::FlushTemp, 0},  {CompactStep::PrepareList, 0},
-        {CompactStep::KeepBackup, 0},  {CompactStep::ReplaceData, 0}, {CompactStep::ReplaceList, 0},
-    };
     auto files = openWithDeletions();
     const Snapshot before = snapshot();
     const std::vector<int32_t> offsetsBefore = offsets(*files);
-    for (const Fault &fault : faults) {
+    for (const Fault &fault : kEveryStep) {
+        if (fault.step > CompactStep::WriteCommit)
+            continue;
         SCOPED_TRACE("step " + std::to_string(int(fault.step)) + " index " + std::to_string(fault.index));
         files->FaultHook = [&](CompactStep step, int index) {
             if (step == fault.step && index == fault.index)
@@ -252,7 +299,7 @@ TEST_F(CatalogueCompaction, AFailedStepLeavesBothOldFilesAndTheOffsets)
         };
         RecordingProgress progress;
         try {
-            files->SaveChanges(&progress);
+            files->CompactDataFile(&progress);
             ADD_FAILURE() << "no error";
         } catch (const toolbox::Exception &e) {
             EXPECT_STREQ(e.what(), "injected failure");
@@ -261,52 +308,182 @@ TEST_F(CatalogueCompaction, AFailedStepLeavesBothOldFilesAndTheOffsets)
         EXPECT_TRUE(snapshot() == before);
         EXPECT_EQ(offsets(*files), offsetsBefore);
         EXPECT_TRUE(files->DataChanged && files->ListChanged);
-        EXPECT_EQ(diskProblems(), "");
         EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
     }
-    // Once nothing fails, the same catalogue saves.
-    files->FaultHook = nullptr;
-    files->SaveChanges();
-    EXPECT_FALSE(files->DataChanged || files->ListChanged);
-    EXPECT_EQ(diskProblems(), "");
-    EXPECT_NE(snapshot().data, before.data);
 }
 
-TEST_F(CatalogueCompaction, ABackupThatStaysIsOnlyAStrayFile)
+TEST_F(CatalogueCompaction, AFailedStepAfterTheCommitIsCompleted)
 {
-    auto files = openWithDeletions();
-    files->FaultHook = [](CompactStep step, int) {
-        if (step == CompactStep::RemoveBackup)
-            throw toolbox::Exception("injected failure");
-    };
-    files->SaveChanges();
-    EXPECT_FALSE(files->DataChanged || files->ListChanged);
-    EXPECT_EQ(diskProblems(), "");
-    EXPECT_EQ(folderEntries(dir.path()).size(), 3u);
-}
-
-TEST_F(CatalogueCompaction, ADamagedRecordStopsCompactionWithoutLoss)
-{
-    // Break the signature of the record of python.ico, the fourth item kept.
-    auto files = openWithDeletions();
-    const int32_t offset = files->Topics.Bmp(1, 0)->Offset;
-    std::string data = readAll(dir.file("glyra.dat"));
-    data[size_t(offset)] = 'X';
-    writeAll(dir.file("glyra.dat"), data);
-    const Snapshot before = snapshot();
-    const std::vector<int32_t> offsetsBefore = offsets(*files);
-    RecordingProgress progress;
-    try {
-        files->CompactDataFile(&progress);
-        ADD_FAILURE() << "no error";
-    } catch (const EBadRecordSignature &e) {
-        EXPECT_STREQ(e.what(), "Bad DAT-file insight signature");
+    for (const Fault &fault : kEveryStep) {
+        if (fault.step <= CompactStep::WriteCommit)
+            continue;
+        SCOPED_TRACE("step " + std::to_string(int(fault.step)));
+        TempDir copy;
+        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+        CatalogueFiles files(copy.path());
+        files.Open();
+        files.Topics.Topics(0)->DeleteBmp(2);
+        files.Topics.Topics(1)->DeleteBmp(0);
+        files.DataChanged = files.ListChanged = true;
+        files.FaultHook = [&](CompactStep step, int) {
+            if (step == fault.step)
+                throw toolbox::Exception("injected failure");
+        };
+        files.CompactDataFile();
+        EXPECT_FALSE(files.DataChanged || files.ListChanged);
+        EXPECT_EQ(readAll(copy.file("glyra.lst")), files.ListFileImage());
+        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        for (int t = 0; t < files.Topics.Count(); ++t)
+            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
+                if (const TBmp *bmp = files.Topics.Bmp(t, i); bmp->Offset != 0) {
+                    TGlyraPicture picture;
+                    picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
+                    EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
+                }
     }
-    EXPECT_EQ(progress.log, "start 7;finish 2;");
-    EXPECT_TRUE(snapshot() == before);
-    EXPECT_EQ(offsets(*files), offsetsBefore);
-    EXPECT_TRUE(files->DataChanged);
-    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+}
+
+// The process ends at each step (as a crash or a kill would end it); the next
+// opening finishes or rolls back, and every listed item is its own picture.
+TEST_F(CatalogueCompaction, KilledAtAnyStepTheNextOpeningRecovers)
+{
+    std::vector<std::string> oldNames, newNames;
+    {
+        CatalogueFiles files(dir.path());
+        files.LoadList();
+        for (int t = 0; t < files.Topics.Count(); ++t)
+            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
+                oldNames.push_back(files.Topics.Bmp(t, i)->Name);
+    }
+    newNames = oldNames;
+    std::erase(newNames, "gone-1.bmp");
+    std::erase(newNames, "gone-2.ico");
+    for (const Fault &fault : kEveryStep) {
+        SCOPED_TRACE("step " + std::to_string(int(fault.step)) + " index " + std::to_string(fault.index));
+        TempDir copy;
+        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CatalogueFiles files(copy.path());
+            files.Open();
+            files.Topics.Topics(0)->DeleteBmp(2);
+            files.Topics.Topics(1)->DeleteBmp(0);
+            files.DataChanged = files.ListChanged = true;
+            files.FaultHook = [&](CompactStep step, int index) {
+                if (step == fault.step && index == fault.index)
+                    ::_exit(0);
+            };
+            try {
+                files.SaveChanges();
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was not reached";
+
+        CatalogueFiles files(copy.path());
+        ASSERT_EQ(files.Open(LockMode::Shared), LoadListResult::Loaded);
+        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        std::vector<std::string> names;
+        for (int t = 0; t < files.Topics.Count(); ++t)
+            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i) {
+                const TBmp *bmp = files.Topics.Bmp(t, i);
+                names.push_back(bmp->Name);
+                if (bmp->Offset == 0)
+                    continue;
+                TGlyraPicture picture;
+                picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
+                EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
+            }
+        // Up to the commit record the old catalogue stands, after it the new.
+        EXPECT_EQ(names, fault.step < CompactStep::ReplaceData ? oldNames : newNames);
+    }
+}
+
+TEST_F(CatalogueCompaction, DamagedRecordsStopCompactionWithoutLoss)
+{
+    // Damage the record of python.ico, the fourth item kept, in several ways
+    // that decoding or the record's own lengths reveal.
+    struct Damage {
+        const char *what;
+        size_t at;
+        int delta;
+        const char *reason;
+    };
+    const std::vector<Damage> damages = {
+        {"signature", 0, 1, "Bad DAT-file insight signature"},
+        {"payload length", 8, 1, "payload length field says "},
+        {"icon header", 19, 1, "Icon image is not valid"},
+    };
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.what);
+        TempDir copy;
+        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+        CatalogueFiles files(copy.path());
+        files.Open();
+        files.Topics.Topics(0)->DeleteBmp(2);
+        files.Topics.Topics(1)->DeleteBmp(0);
+        files.DataChanged = true;
+        const int32_t offset = files.Topics.Bmp(1, 0)->Offset;
+        std::string data = readAll(copy.file("glyra.dat"));
+        data[size_t(offset) + damage.at] = char(data[size_t(offset) + damage.at] + damage.delta);
+        writeAll(copy.file("glyra.dat"), data);
+        const std::string list = readAll(copy.file("glyra.lst"));
+        const std::vector<int32_t> offsetsBefore = offsets(files);
+        RecordingProgress progress;
+        try {
+            files.CompactDataFile(&progress);
+            ADD_FAILURE() << "no error";
+        } catch (const EDamagedRecord &e) {
+            EXPECT_EQ(e.TopicName, "Icons");
+            EXPECT_EQ(e.ItemName, "python.ico");
+            EXPECT_TRUE(e.Reason.starts_with(damage.reason)) << e.Reason;
+            EXPECT_TRUE(std::string(e.what()).starts_with(
+                "Cannot compact: the picture \"python.ico\" in topic \"Icons\" is damaged ("))
+                << e.what();
+        }
+        EXPECT_EQ(progress.log, "start 7;finish 2;");
+        EXPECT_EQ(readAll(copy.file("glyra.dat")), data);
+        EXPECT_EQ(readAll(copy.file("glyra.lst")), list);
+        EXPECT_EQ(offsets(files), offsetsBefore);
+        EXPECT_TRUE(files.DataChanged);
+        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+
+        // Asked to, it leaves the damaged item out and names it.
+        CompactOptions drop;
+        drop.DropDamaged = true;
+        const std::vector<DroppedItem> dropped = files.CompactDataFile(nullptr, drop);
+        ASSERT_EQ(dropped.size(), 1u);
+        EXPECT_EQ(dropped[0].TopicName + "/" + dropped[0].ItemName, "Icons/python.ico");
+        files.Unlock();
+        CatalogueFiles back(copy.path());
+        back.Open();
+        ASSERT_EQ(back.Topics.Topics(1)->Items.Count(), 2);
+        EXPECT_EQ(back.Topics.Bmp(1, 0)->Name, "doublecmd.ico");
+        for (int t = 0; t < back.Topics.Count(); ++t)
+            for (int i = 0; i < back.Topics.Topics(t)->Items.Count(); ++i)
+                if (const TBmp *bmp = back.Topics.Bmp(t, i); bmp->Offset != 0) {
+                    TGlyraPicture picture;
+                    picture.LoadFromDataFile(back.DataFileName(), bmp->Offset);
+                    EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
+                }
+    }
+}
+
+TEST_F(CatalogueCompaction, RewrittenFilesKeepTheirModes)
+{
+    ASSERT_EQ(::chmod(dir.file("glyra.dat").c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(dir.file("glyra.lst").c_str(), 0640), 0);
+    auto files = openWithDeletions();
+    files->SaveChanges();
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("glyra.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(::stat(dir.file("glyra.lst").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(CatalogueCompaction, OnlyListChangesWriteOnlyTheList)
@@ -324,4 +501,72 @@ TEST_F(CatalogueCompaction, OnlyListChangesWriteOnlyTheList)
     EXPECT_EQ(back.Topics.Topics(0)->Name, "");
     EXPECT_EQ(back.Topics.Topics(2)->Name, "Bitmaps");
     EXPECT_EQ(diskProblems(), "");
+}
+
+TEST(CatalogueLocking, OneWriterOrManyReaders)
+{
+    TempDir dir;
+    auto writer = std::make_unique<CatalogueFiles>(dir.path());
+    writer->Open();
+    writer->Topics.Add(std::make_unique<TTopic>("T"));
+    writer->SaveList();
+    const std::string list = readAll(dir.file("glyra.lst"));
+    const std::string inUse = "the catalogue in " + dir.path() + " is in use by another program";
+
+    CatalogueFiles second(dir.path());
+    second.LockWait = std::chrono::milliseconds(50);
+    for (LockMode mode : {LockMode::Exclusive, LockMode::Shared}) {
+        try {
+            second.Open(mode);
+            ADD_FAILURE() << "opened";
+        } catch (const ECatalogueInUse &e) {
+            EXPECT_EQ(e.what(), inUse);
+        }
+    }
+    second.ListChanged = true;
+    EXPECT_THROW(second.SaveList(), ECatalogueInUse);
+    EXPECT_EQ(readAll(dir.file("glyra.lst")), list);
+
+    writer.reset();
+    CatalogueFiles reader1(dir.path()), reader2(dir.path());
+    reader1.LockWait = reader2.LockWait = std::chrono::milliseconds(50);
+    EXPECT_EQ(reader1.Open(LockMode::Shared), LoadListResult::Loaded);
+    EXPECT_EQ(reader2.Open(LockMode::Shared), LoadListResult::Loaded);
+    EXPECT_THROW(second.Open(), ECatalogueInUse);
+    EXPECT_THROW(reader1.SaveList(), std::logic_error) << "a reader does not write";
+}
+
+TEST(CatalogueLocking, OpeningRemovesOnlyOurLeftovers)
+{
+    TempDir dir;
+    for (const char *name : {"glyA1B2.tmp", "gly0001.tmp", "glyra.lst.Ab12Cd", "glyra.cmt.x9Y8z7", "gly.tmp",
+                             "glyZZZZ.tmp", "glyra.lst.bak", "notes.txt"})
+        writeAll(dir.file(name), "x");
+    CatalogueFiles files(dir.path());
+    files.Lock();
+    const RecoveryResult result = files.Recover();
+    EXPECT_FALSE(result.FinishedCommit);
+    EXPECT_EQ(result.RemovedTempFiles, 4);
+    EXPECT_EQ(folderEntries(dir.path()),
+              (std::vector<std::string>{"gly.tmp", "glyZZZZ.tmp", "glyra.lst.bak", "notes.txt"}));
+}
+
+TEST(CatalogueLocking, ACommitRecordOfUnknownShapeChangesNothing)
+{
+    TempDir dir;
+    CatalogueFiles files(dir.path());
+    files.Open();
+    files.Unlock();
+    const std::vector<std::string> records = {"GYC1\n../glyA1B2.tmp\nglyC3D4.tmp\n", "GYC1\nglyA1B2.tmp\n", ""};
+    for (const std::string &record : records) {
+        writeAll(dir.file("glyra.cmt"), record);
+        try {
+            files.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.what(), dir.path() + "/glyra.cmt is damaged; the catalogue was left as it is");
+        }
+        files.Unlock();
+        EXPECT_EQ(readAll(dir.file("glyra.cmt")), record);
+    }
 }

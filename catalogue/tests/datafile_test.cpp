@@ -156,7 +156,8 @@ TEST(CatalogueRecords, ReadErrorsLeaveThePictureUnchanged)
     EXPECT_EQ(loadError(badCopy, offset), "LZRW: damaged chunk: copy reaches before the start of the output");
     ::unlink(dat.c_str());
     EXPECT_EQ(errorOf<EFOpenError>([&] { picture.LoadFromDataFile(dat, offset); }), "Cannot open file " + dat);
-    EXPECT_EQ(errorOf<EFOpenError>([&] { picture.AppendToDataFile(dat); }), "Cannot open file " + dat);
+    EXPECT_EQ(errorOf<EFOpenError>([&] { picture.AppendToDataFile(dat); }),
+              "Cannot open file " + dat + ": No such file or directory");
     EXPECT_EQ(errorOf<EInvalidGraphic>([&] { TGlyraPicture().AppendToDataFile(dat); }),
               "Bad Picture object format! It's impossible!");
 }
@@ -223,4 +224,25 @@ TEST(CatalogueRecords, VerifyFindsDamage)
     // The bitmap's header comes first in the chunk as literals: "BM" becomes "CM".
     ASSERT_EQ(good.substr(rec + 17, 2), "BM");
     EXPECT_EQ(problems(rec + 17, 'C'), "Bitmap image is not valid");
+}
+
+// Another writer may store a chunk our encoder would compress: the record
+// decodes soundly, so check and compaction accept it.
+TEST(CatalogueRecords, VerifyAcceptsAnotherWritersEncoding)
+{
+    TempDir dir;
+    const std::string dat = dir.file("glyra.dat");
+    const std::string payload = dataFile("pal8.bmp");
+    ASSERT_LT(payload.size(), 32768u);
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+    };
+    const uint32_t m = uint32_t(payload.size()) + 1;
+    const std::string stored = "LZBM" + le32(4 + 2 + m) + le32(uint32_t(payload.size())) +
+                               std::string{char(m & 0xFF), char(m >> 8)} + "\x80" + payload;
+    ASSERT_NE(stored, EncodeRecord(TPictureKind::Bitmap, payload));
+    writeAll(dat, "GYD1" + stored);
+    DataFileReader reader(dat);
+    EXPECT_EQ(VerifyRecord(reader, 4), std::vector<std::string>{});
+    EXPECT_EQ(reader.ReadRecord(4).payload, payload);
 }

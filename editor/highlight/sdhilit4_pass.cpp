@@ -27,6 +27,32 @@ bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
 struct TScopeDependantStartStopKeyList::Pass {
     MemoText &memo;
     const TCharSet &D;
+
+    // The restore walk steps back from a range's start mark over marks of
+    // deeper levels. Where each new start overwrote the previous range's
+    // restore mark ('''' or {}{} or $$$ lines) every walk would cross all the
+    // earlier ranges again; instead the last walk per target level is kept
+    // and a later walk that reaches its starting mark jumps to its result.
+    // A change of a mark or start state at or before that mark drops it.
+    struct Walk {
+        bool valid = false;
+        int par = 0, index = 0, offset = 0;  // where the walk started
+        int resultPar = 0, resultIndex = 0;  // where it stopped
+    };
+    std::array<Walk, kScopeDepth + 1> walks{};  // by target level + 1
+
+    void touched(int par, int off)
+    {
+        for (Walk &w : walks)
+            if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
+                w.valid = false;
+    }
+    void touchedMarks(int par, int fromIndex)
+    {
+        const auto &mk = memo.paragraph(par).marks;
+        if (size_t(fromIndex) < mk.size())
+            touched(par, int(mk[size_t(fromIndex)].offset));
+    }
 };
 
 namespace detail {
@@ -201,6 +227,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
         int from = A.markIndex();
         int to = m.marksUpperBound(par, std::min(C.offset(), L));
         if (C.paragraph() == par && to > from) {
+            ps.touchedMarks(par, from);
             m.deleteMarks(par, from, to);
             changed = true;
         }
@@ -219,6 +246,8 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             const bool ranged = K->KeyType == 0 || K->KeyType == 1;
             m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
             uint32_t mState = m.markStateId(Mpar, Midx);
+            if (Mpar < par)
+                ps.touched(Mpar + 1, 0);
             for (int p = Mpar + 1; p <= par; ++p)
                 m.setStartState(p, m.state(mState));
             // The restore state: the state before the range's start mark,
@@ -227,8 +256,19 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             auto stateBefore = [&](int p, int idx) -> const THighlightState & {
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
+            const int target = s.level() - 1;
+            Pass::Walk *walk = target >= -1 && target < kScopeDepth ? &ps.walks[size_t(target + 1)] : nullptr;
+            auto jump = [&] {
+                if (walk && walk->valid && walk->par == rp && walk->index == ri) {
+                    rp = walk->resultPar;
+                    ri = walk->resultIndex;
+                    return true;
+                }
+                return false;
+            };
+            bool jumped = jump();
             const THighlightState *st = &stateBefore(rp, ri);
-            while (st->level() > s.level() - 1) {
+            while (!jumped && st->level() > target) {
                 if (ri > 0)
                     --ri;
                 else {
@@ -240,9 +280,12 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                     rp = p;
                     ri = int(m.paragraph(p).marks.size()) - 1;
                 }
+                jumped = jump();
                 st = &stateBefore(rp, ri);
             }
             R = *st;
+            if (walk)
+                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset), rp, ri};
         }
         R.StartSpan = 0;
         if (K->KeyType == 1) {
@@ -258,8 +301,10 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             stop.StopLength = uint8_t(K->StopKeyLength);
             TPlusNavigator X(&m);
             X.setParOffset(par, std::max(0, C.offset() - K->StopKeyLength));
+            ps.touched(par, X.offset());
             m.overwriteMark(X, stop);
         }
+        ps.touched(C.paragraph(), C.offset());
         m.overwriteMark(C, R);
         changed = true;
     }
@@ -375,6 +420,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
                 const std::vector<MemoMark> &mk = m.paragraph(par).marks;
                 int a = m.marksUpperBound(par, Poff);
                 int b = m.marksLowerBound(par, Poff + n);
+                ps.touched(par, Poff);
                 for (int x = b - 1; x >= a; --x)
                     if (m.state(mk[size_t(x)].state).Level >= 0)
                         m.deleteMarks(par, x, x + 1);
@@ -441,7 +487,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     m.addLivePosition(&A);
     m.addLivePosition(&B);
     m.addLivePosition(&C);
-    Pass ps{m, D};
+    Pass ps{m, D, {}};
 
     const int finalPar = m.paragraphCount() - 1;
     int first = start.paragraph();
@@ -451,6 +497,10 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     auto topKeyEndsAtLineEnd = [&](const THighlightState &st) {
         int k = st.topKey();
         return k >= 0 && k < Count() && m_keys[size_t(k)].EndsAtLineEnd;
+    };
+    auto topKeyIsNumber = [&](const THighlightState &st) {
+        int k = st.topKey();
+        return k >= 0 && k < Count() && (m_keys[size_t(k)].KeyType == 4 || m_keys[size_t(k)].KeyType == 5);
     };
     auto topKeySymmetric = [&](const THighlightState &st) {
         int k = st.topKey();
@@ -492,9 +542,24 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                 if (before(B, C))
                     B.assign(C);
             } while (before(A, B) && --rounds > 0);
+            // A number whose start text ends the line (`x := $` or `1`) ends
+            // with it too: the rounds stop at the line end before looking for
+            // its stop, which would carry it into the next line.
+            if (A.offset() >= L && A.paragraph() == i && topKeyIsNumber(A.state())) {
+                C.assign(A);
+                if (FindStopKey(ps, A, C)) {
+                    m.layoutValid = false;
+                    A.assign(C);
+                    A.normalize();
+                    if (before(B, C))
+                        B.assign(C);
+                }
+            }
             m.setFlags(B.paragraph(), pfStartStopParsed);
-            if (i < last)
+            if (i < last) {
+                ps.touched(i + 1, 0);
                 m.setStartState(i + 1, A.state());
+            }
         }
         m.parsedUpTo = last;
         B.normalize();
@@ -504,6 +569,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
         if (B.atParagraphEnd() && !topKeyEndsAtLineEnd(sb)) {
             int next = B.paragraph() + 1;
             if (B.paragraph() != finalPar) {
+                ps.touched(next, 0);
                 m.clearFlags(next, pfAllFlags);
                 m.setStartState(next, sb);
                 m.relayoutUpTo = std::max(m.relayoutUpTo, next);

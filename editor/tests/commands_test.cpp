@@ -6,6 +6,7 @@
 #include "tabstops.h"
 
 #include <QClipboard>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -110,6 +111,13 @@ TEST_F(EditorTest, AsciiChartCode65)
     EXPECT_EQ(chart.edtHexidecimal->text(), QStringLiteral("$41"));
     chart.selectCode(10);
     EXPECT_EQ(chart.edtHexidecimal->text(), QStringLiteral("$0A"));
+    EXPECT_EQ(chart.edtCharactor->text(), QString(QChar(0x240A)));
+    EXPECT_EQ(chart.textToInsert(), QStringLiteral("\n"));
+    // Every control code shows the same way: its control picture.
+    const std::pair<int, char16_t> shown[] = {{0, 0x2400}, {9, 0x2409}, {10, 0x240A}, {13, 0x240D},
+                                              {31, 0x241F}, {127, 0x2421}, {0x81, 0xFFFD}, {0xA0, 0xA0}};
+    for (const auto &[code, ch] : shown)
+        EXPECT_EQ(chart.sgrdASCIIChart->item(code / 32, code % 32)->text(), QString(QChar(ch))) << code;
 
     open();
     setText("xy");
@@ -299,6 +307,24 @@ TEST_F(EditorTest, EditActionsFollowSelectionUndoAndClipboard)
     EXPECT_TRUE(w->actEditRedo->isEnabled());
     w->actEditRedo->trigger();
     EXPECT_EQ(text(), QStringLiteral("ab"));
+}
+
+TEST(LocaleFormatsTest, DateSeparatorOfTheLocaleOrSlash)
+{
+    const struct {
+        const char *locale;
+        const char *separator;
+    } cases[] = {
+        {"C", "/"}, // short date "d MMM yyyy": no separator, so the fallback
+        {"en_US", "/"},
+        {"de_DE", "."},
+        {"nl_NL", "-"},
+    };
+    for (const auto &c : cases) {
+        const QLocale loc = QString::fromLatin1(c.locale) == QLatin1String("C") ? QLocale::c() : QLocale(QString::fromLatin1(c.locale));
+        EXPECT_EQ(LocaleFormats::fromLocale(loc).dateSeparator, QString::fromLatin1(c.separator))
+            << c.locale << ": " << loc.dateFormat(QLocale::ShortFormat).toStdString();
+    }
 }
 
 } // namespace tessaro::test

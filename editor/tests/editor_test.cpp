@@ -56,11 +56,30 @@ TEST_F(EditorTest, StatusPanelsGroupDigits)
     type(QStringLiteral("a"));
     EXPECT_EQ(panel(4), QStringLiteral("Modified "));
     EXPECT_EQ(panel(2), QStringLiteral("Column: 1,102"));
-    int widths[5];
+    // The design widths are the least the panels get.
+    const int design[5] = {100, 90, 90, 90, 70};
     for (int i = 0; i < 5; ++i)
-        widths[i] = w->panels[i]->width();
-    EXPECT_EQ(widths[0], 100);
-    EXPECT_EQ(widths[4], 70);
+        EXPECT_GE(w->panels[i]->width(), design[i]) << i;
+}
+
+// A nine-megabyte file: every panel shows its text whole.
+TEST_F(EditorTest, StatusPanelsFitTheirLargestTexts)
+{
+    open();
+    std::string text;
+    for (int i = 0; i < 9000; ++i)
+        text += std::string(999, 'x') + "\r\n";
+    setText(text);
+    setCaret(int64_t(text.size()) - 2 - 500);
+    type(QStringLiteral("a"));
+    w->actInsert->trigger(); // Overwrite, the longer mode text
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 9,008,499"));
+    EXPECT_EQ(panel(3), QStringLiteral("Overwrite"));
+    EXPECT_EQ(panel(4), QStringLiteral("Modified "));
+    for (int i = 0; i < 5; ++i) {
+        QLabel *p = w->panels[i];
+        EXPECT_LE(p->fontMetrics().horizontalAdvance(p->text()), p->contentsRect().width()) << i << " " << p->text().toStdString();
+    }
 }
 
 TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)
@@ -73,6 +92,40 @@ TEST_F(EditorTest, DisplayLinesCountWrappedParagraphs)
     EXPECT_GT(w->pmmoEditor->caretLine(), 1);
     EXPECT_EQ(panel(2), QStringLiteral("Column: 3"));
     EXPECT_EQ(toolbox::ansiToQString(w->pmmoEditor->Lines().get(w->pmmoEditor->caretLine())), QStringLiteral("next"));
+}
+
+// Go to Line takes the file's line, not the display line the gutter counts
+// under word wrap; the position panels' hint shows the file line and column.
+TEST_F(EditorTest, GoToLineCountsTheFilesLines)
+{
+    open();
+    w->resize(400, 300);
+    QApplication::processEvents();
+    setText(std::string(300, 'w') + "\r\nsecond\r\nthird");
+    dialogs.answerInput(QStringLiteral("3"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    EXPECT_GT(w->pmmoEditor->caretLine(), 2); // the display line is further down
+    EXPECT_EQ(w->panels[1]->toolTip(), QStringLiteral("File line 3, column 1"));
+    ASSERT_FALSE(dialogs.asked().empty());
+    EXPECT_EQ(dialogs.asked().back().caption, QStringLiteral("Go to Line"));
+    EXPECT_EQ(dialogs.asked().back().prompt, QStringLiteral("Line number (1-3):"));
+    EXPECT_EQ(dialogs.asked().back().text, QStringLiteral("1")); // it opened at the caret's line
+    setCaret(300 + 2 + 4);
+    EXPECT_EQ(w->panels[2]->toolTip(), QStringLiteral("File line 2, column 5"));
+    // Past the end: the last line; not a number: an error, the caret stays.
+    dialogs.answerInput(QStringLiteral("99"));
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    dialogs.answerInput(QStringLiteral("x1"));
+    dialogs.answerMessage(mrOk);
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(lastMessage(), QStringLiteral("'x1' is not a valid line number."));
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    dialogs.answerInput(std::nullopt);
+    w->actEditGoToLine->trigger();
+    EXPECT_EQ(w->pmmoEditor->caretOffset(), 300 + 2 + 6 + 2);
+    EXPECT_TRUE(dialogs.unexpected().empty());
 }
 
 TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
@@ -88,6 +141,7 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         {w->actInsert, "&Insert/Overwrite", "Ins", "Insert/Overwrite", "Toggles between Insert and Overwrite modes"},
         {w->actEditFind, "Find...", "Ctrl+F", "Find", "Searches for a specific peace of text."},
         {w->actEditFindNext, "Find &Next", "F3", "Find Next", "Searches for another occurrence."},
+        {w->actEditGoToLine, "&Go to Line...", "Ctrl+G", "Go to Line", "Moves the caret to a line of the file"},
         {w->actViewCustomizeToolbar, "&Customize Toolbar...", "", "Customize Toolbar", "Costomize the Toolbar to your taste"},
         {w->actEditTabStops, "Ta&b Stops...", "", "Tab Stops...", "Set spaces between tab-stop"},
         {w->actToolsASCIIChart, "&ASCII Chart...", "", "ASCII chart", "Inserts character from an ASCII chart"},
@@ -98,7 +152,7 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         EXPECT_EQ(r.action->toolTip(), QString::fromLatin1(r.tooltip));
         EXPECT_EQ(r.action->statusTip(), QString::fromLatin1(r.status));
     }
-    EXPECT_EQ(w->actions().size(), 29);
+    EXPECT_EQ(w->actions().size(), 30);
     EXPECT_FALSE(w->actCancelPrint->isEnabled());
     QStringList menus;
     for (QAction *a : w->menuBar()->actions())

@@ -242,9 +242,9 @@ TEST_F(EditorTest, SaveAsOntoExistingFileAnsweredNoOrCancelWritesNothing)
     EXPECT_EQ(w->applicationTitle(), w->windowTitle());
 }
 
-TEST_F(EditorTest, SaveWritesCrLfDropsTrailingBlanksAndNeverTouchesRecentFiles)
+TEST_F(EditorTest, SaveKeepsTheFirstLineEndDropsTrailingBlanksAndNeverTouchesRecentFiles)
 {
-    writeAll(dir.file("a.pas"), "line one  \nline two\t\r\n\rlast");
+    writeAll(dir.file("a.pas"), "line one  \r\nline two\t\n\rlast");
     open({path("a.pas")});
     type(QStringLiteral("!"));
     EXPECT_EQ(panel(4), QStringLiteral("Modified "));
@@ -359,6 +359,36 @@ TEST_F(EditorTest, BinaryBytesSurviveReadAndWrite)
     w->pmmoEditor->setModified(true);
     EXPECT_TRUE(w->SaveDocument());
     EXPECT_EQ(fileBytes(path("bin.pas")), bytes);
+}
+
+// An LF file saved after one edit differs in that line only; a CR file stays
+// a CR file; a new document is written with CR LF.
+TEST_F(EditorTest, FileKeepsItsLineEndsNewDocumentGetsCrLf)
+{
+    const std::string lf = "program p;\nbegin\n  writeln('x');\nend.\n";
+    writeAll(dir.file("lf.pas"), lf);
+    open({path("lf.pas")});
+    setCaret(int64_t(std::string("program p;\r\nbegin\r\n  ").size()));
+    type(QStringLiteral("Z"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Return);
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("lf.pas")), "program p;\nbegin\n  Z\nwriteln('x');\nend.\n");
+
+    writeAll(dir.file("cr.pas"), "a\rb");
+    w->OpenDocument(path("cr.pas"));
+    setCaret(1);
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Return);
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("cr.pas")), "a\r\rb");
+
+    w->FileNew1->trigger();
+    type(QStringLiteral("x"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Return);
+    type(QStringLiteral("y"));
+    dialogs.answerSave(path("new.pas"));
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("new.pas")), "x\r\ny");
+    EXPECT_TRUE(dialogs.unexpected().empty());
 }
 
 } // namespace tessaro::test

@@ -464,6 +464,9 @@ void TRChart::applyRange()
     m_plot->yAxis2->setRange(m_range.LoY, m_range.HiY);
     if (m_autoRedraw)
         redraw();
+    // The mouse has not moved, but other values now lie under it.
+    if (!m_readout->isHidden())
+        updatePositionReadout(m_readoutAt);
 }
 
 void TRChart::applyAppearance()
@@ -639,6 +642,7 @@ void TRChart::updatePositionReadout(QPoint p)
         m_readout->hide();
         return;
     }
+    m_readoutAt = p;
     const QPointF d = pixelToData(p);
     auto fmt = [](double v) { return QString::number(v, 'g', 5); };
     m_readout->setText(QStringLiteral("x: %1  y: %2").arg(fmt(d.x()), fmt(d.y())));

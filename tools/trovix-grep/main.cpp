@@ -3,6 +3,7 @@
 // Each file's group is printed as soon as it and the files before it are
 // done, so memory does not grow with the results.
 #include "bufsrch.h"
+#include "toolbox/version.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,6 +36,7 @@ const char kUsage[] =
     "  -d, --default-exts=EXTS   extensions for directory items (default \"pas;dpr;inc\")\n"
     "  -j, --threads=N           threads reading and scanning files (default: one per core)\n"
     "  -h, --help                show this text\n"
+    "      --version             show the version\n"
     "\n"
     "Exit status: 0 when something was found, 1 when nothing, 2 on an error.\n";
 
@@ -122,6 +124,7 @@ int main(int argc, char **argv)
         {"auto-update", no_argument, nullptr, 'a'},    {"expand-list", no_argument, nullptr, 'e'},
         {"default-exts", required_argument, nullptr, 'd'}, {"threads", required_argument, nullptr, 'j'},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     TSearchInfo info;
@@ -150,6 +153,7 @@ int main(int argc, char **argv)
             break;
         }
         case 'h': std::fputs(kUsage, stdout); return 0;
+        case 'V': std::puts("trovix-grep " TOOLBOX_VERSION); return 0;
         default: std::fputs(kUsage, stderr); return 2;
         }
     }

@@ -273,3 +273,33 @@ TEST(SkalorStart, FirstShowBuildsTheChartOnce)
     QApplication::processEvents();
     EXPECT_EQ(form.RChart1->Items().size(), 675u);
 }
+
+TEST_F(SkalorWindow, ZoomWindPosReadoutFollowsTheZoomWithoutAMouseMove)
+{
+    form.RBZoomWindPos->click();
+    chart->SetRange(0, -60, 300, 110);
+    const QPoint p1 = chart->dataToPixel({50, 80}).toPoint();
+    const QPoint p2 = chart->dataToPixel({150, -20}).toPoint();
+    mouse(chart, QEvent::MouseButtonPress, p1);
+    mouse(chart, QEvent::MouseButtonRelease, p1);
+    mouse(chart, QEvent::MouseMove, p2);
+    const QPointF before = chart->pixelToData(p2);
+    ASSERT_EQ(chart->positionText(),
+              QStringLiteral("x: %1  y: %2").arg(QString::number(before.x(), 'g', 5), QString::number(before.y(), 'g', 5)));
+    // The second corner zooms; the mouse rests there while the keyboard
+    // zooms and steps back through the history: the readout shows what lies
+    // under the mouse after each change.
+    mouse(chart, QEvent::MouseButtonPress, p2);
+    mouse(chart, QEvent::MouseButtonRelease, p2);
+    ASSERT_NEAR(chart->RangeHiX(), 150, 1.0);
+    auto readoutAt = [&](QPoint p) {
+        const QPointF d = chart->pixelToData(p);
+        return QStringLiteral("x: %1  y: %2").arg(QString::number(d.x(), 'g', 5), QString::number(d.y(), 'g', 5));
+    };
+    EXPECT_EQ(chart->positionText(), readoutAt(p2));
+    form.But14->click();
+    EXPECT_NE(chart->pixelToData(p2), before);
+    EXPECT_EQ(chart->positionText(), readoutAt(p2));
+    form.ComboBox1Change(1);
+    EXPECT_EQ(chart->positionText(), readoutAt(p2));
+}

@@ -6,14 +6,15 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace toolbox {
 
 namespace {
 
-[[noreturn]] void fail(const std::string &what)
+[[noreturn]] void fail(const std::string &what, int error = errno)
 {
-    throw std::system_error(errno, std::generic_category(), what);
+    throw std::system_error(error, std::generic_category(), what);
 }
 
 std::string folderOf(const std::string &path)
@@ -24,20 +25,82 @@ std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool writeAll(int fd, std::string_view data)
+{
+    const char *p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// A device or FIFO takes the bytes as they come; a reader on the other end of
+// a FIFO gets them.
+void writeDirectly(const std::string &path, std::string_view data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail(path);
+    if (!writeAll(fd, data)) {
+        const int saved = errno;
+        ::close(fd);
+        fail(path, saved);
+    }
+    if (::close(fd) != 0)
+        fail(path);
+}
+
 } // namespace
 
-void writeFileAtomically(const std::string &path, std::string_view data)
+std::string resolveSymlinks(const std::string &path)
 {
-    // The temporary sits in the same folder so that the rename cannot cross devices.
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+        ssize_t n;
+        while ((n = ::readlink(current.c_str(), buf.data(), buf.size())) == ssize_t(buf.size()))
+            buf.resize(buf.size() * 2);
+        if (n < 0)
+            fail(current);
+        const std::string target(buf.data(), size_t(n));
+        current = target.starts_with('/') ? target : folderOf(current) + "/" + target;
+    }
+    fail(path, ELOOP);
+}
+
+void writeFileAtomically(const std::string &requested, std::string_view data)
+{
+    const std::string path = resolveSymlinks(requested);
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        fail(path, EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        writeDirectly(path, data);
+        return;
+    }
+
+    // The temporary sits in the target's folder so that the rename cannot
+    // cross devices; mkstemp makes it private until it has its final mode.
     std::string tmp = path + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0)
         fail(path);
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0)
+    mode_t mode;
+    if (exists) {
         mode = st.st_mode & 07777;
-    else {
+    } else {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
@@ -46,37 +109,28 @@ void writeFileAtomically(const std::string &path, std::string_view data)
         const int saved = errno;
         ::close(fd);
         ::unlink(tmp.c_str());
-        errno = saved;
-        fail(what);
+        fail(what, saved);
     };
-    const char *p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            cleanup(path);
-        }
-        p += n;
-        left -= size_t(n);
+    if (!writeAll(fd, data))
+        cleanup(path);
+    // The owner first: giving a file away clears its set-id bits.
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root (or a group member, for the group) may; the mode still counts.
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         cleanup(path);
     if (::close(fd) != 0) {
         const int saved = errno;
         ::unlink(tmp.c_str());
-        errno = saved;
-        fail(path);
+        fail(path, saved);
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(tmp.c_str());
-        errno = saved;
-        fail(path);
+        fail(path, saved);
     }
     // Make the rename itself durable.
-    const int dfd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
+    const int dfd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
@@ -100,8 +154,7 @@ std::string readFileBytes(const std::string &path)
                 continue;
             const int saved = errno;
             ::close(fd);
-            errno = saved;
-            fail(path);
+            fail(path, saved);
         }
         if (n == 0)
             break;

@@ -28,11 +28,11 @@ std::string executableFolder()
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void makeFolders(const std::string &path)
+void makeFolders(const std::string &path, mode_t mode = 0755)
 {
     for (size_t i = 1; i <= path.size(); ++i)
         if (i == path.size() || path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
+            ::mkdir(path.substr(0, i).c_str(), mode);
 }
 
 } // namespace
@@ -47,6 +47,44 @@ void setProgramFolder(const std::string &folder)
 {
     std::lock_guard lock(g_mutex);
     g_programFolder = folder;
+}
+
+std::string chooseUserFilesFolder(UserFiles kind, const UserFilesContext &context)
+{
+    if (context.programFolderIsUsers)
+        return context.programFolder;
+    // XDG: a relative value is invalid and is ignored.
+    auto base = [&](const std::string &var, const char *fallback) {
+        std::string dir = !var.empty() && var.front() == '/'
+                              ? var
+                              : (context.home.empty() ? std::string("/tmp") : context.home) + fallback;
+        while (dir.size() > 1 && dir.back() == '/')
+            dir.pop_back();
+        return dir;
+    };
+    return kind == UserFiles::Settings ? base(context.xdgConfigHome, "/.config") + "/toolbox"
+                                       : base(context.xdgDataHome, "/.local/share") + "/glyra";
+}
+
+std::string userFilesFolder(UserFiles kind)
+{
+    auto env = [](const char *name) {
+        const char *v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    UserFilesContext context;
+    context.programFolder = programFolder();
+    // An installed copy carries share/toolbox/INSTALLED beside its bin folder;
+    // a build tree or a copy made by hand does not.
+    const bool installed = ::access((context.programFolder + "/../share/toolbox/INSTALLED").c_str(), F_OK) == 0;
+    context.programFolderIsUsers = !installed && ::access(context.programFolder.c_str(), W_OK) == 0;
+    context.xdgConfigHome = env("XDG_CONFIG_HOME");
+    context.xdgDataHome = env("XDG_DATA_HOME");
+    context.home = env("HOME");
+    const std::string dir = chooseUserFilesFolder(kind, context);
+    if (!context.programFolderIsUsers)
+        makeFolders(dir, 0700); // as the XDG base directories ask
+    return dir;
 }
 
 std::string windowsDirectory()

@@ -51,3 +51,58 @@ TEST(Paths, ProgramFolderAndWindowsDirectory)
     EXPECT_EQ(joinPath("/a/", "b"), "/a/b");
     EXPECT_EQ(joinPath("/a", "b"), "/a/b");
 }
+
+TEST(Paths, UserFilesFolderChoice)
+{
+    struct Case {
+        const char *name;
+        UserFilesContext context;
+        UserFiles kind;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"writable program folder", {"/opt/tb/bin", true, "/x/cfg", "/x/data", "/home/u"}, UserFiles::Settings,
+         "/opt/tb/bin"},
+        {"writable program folder, catalogue", {"/opt/tb/bin", true, "", "", "/home/u"}, UserFiles::Catalogue,
+         "/opt/tb/bin"},
+        {"read-only, XDG set", {"/usr/bin", false, "/x/cfg/", "/x/data", "/home/u"}, UserFiles::Settings,
+         "/x/cfg/toolbox"},
+        {"read-only, XDG set, catalogue", {"/usr/bin", false, "/x/cfg", "/x/data", "/home/u"}, UserFiles::Catalogue,
+         "/x/data/glyra"},
+        {"read-only, XDG unset", {"/usr/bin", false, "", "", "/home/u"}, UserFiles::Settings,
+         "/home/u/.config/toolbox"},
+        {"read-only, XDG unset, catalogue", {"/usr/bin", false, "", "", "/home/u"}, UserFiles::Catalogue,
+         "/home/u/.local/share/glyra"},
+        {"relative XDG values are ignored", {"/usr/bin", false, "cfg", "data", "/home/u"}, UserFiles::Catalogue,
+         "/home/u/.local/share/glyra"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chooseUserFilesFolder(c.kind, c.context), c.expected) << c.name;
+}
+
+TEST(Paths, InstalledCopyUsesTheUsersFolders)
+{
+    // Writable (we may be root), but marked as installed: the per-user folders win.
+    TempDir dir;
+    ::mkdir(dir.file("bin").c_str(), 0755);
+    ::mkdir(dir.file("share").c_str(), 0755);
+    ::mkdir(dir.file("share/toolbox").c_str(), 0755);
+    const char *oldCfg = std::getenv("XDG_CONFIG_HOME");
+    const char *oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedCfg = oldCfg ? oldCfg : "", savedData = oldData ? oldData : "";
+    ::setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+
+    setProgramFolder(dir.file("bin"));
+    EXPECT_EQ(userFilesFolder(UserFiles::Settings), dir.file("bin"));
+    toolbox::testing::writeAll(dir.file("share/toolbox/INSTALLED"), "installed\n");
+    EXPECT_EQ(userFilesFolder(UserFiles::Settings), dir.file("cfg/toolbox"));
+    EXPECT_EQ(userFilesFolder(UserFiles::Catalogue), dir.file("data/glyra"));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("data/glyra").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    setProgramFolder("");
+
+    if (oldCfg) ::setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (oldData) ::setenv("XDG_DATA_HOME", savedData.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+}

@@ -17,6 +17,8 @@ QFont drawingFont(QFont f)
     // Our layout sums per-byte advances; kerning and shaping would move glyphs
     // away from the positions we computed.
     f.setKerning(false);
+    // Bold and italic come from the variant's flags; a style name would override them.
+    f.setStyleName(QString());
     f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
     return f;
 }

@@ -173,8 +173,25 @@ void MemoText::splitLines(std::string_view bytes, std::vector<std::string> &out)
     }
 }
 
+std::string_view MemoText::breakBytes(LineBreak b)
+{
+    switch (b) {
+    case LineBreak::Lf: return "\n";
+    case LineBreak::Cr: return "\r";
+    case LineBreak::CrLf: break;
+    }
+    return "\r\n";
+}
+
 void MemoText::loadFromBytes(std::string_view bytes)
 {
+    const size_t firstBreak = bytes.find_first_of("\r\n");
+    if (firstBreak == std::string_view::npos)
+        m_lineBreak = LineBreak::CrLf;
+    else if (bytes[firstBreak] == '\n')
+        m_lineBreak = LineBreak::Lf;
+    else
+        m_lineBreak = firstBreak + 1 < bytes.size() && bytes[firstBreak + 1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
     std::vector<std::string> lines;
     splitLines(bytes, lines);
     int oldCount = paragraphCount();
@@ -198,9 +215,10 @@ void MemoText::loadFromBytes(std::string_view bytes)
 std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
 {
     std::string out;
+    const std::string_view brk = breakBytes(m_lineBreak);
     int64_t total = 0;
     for (const MemoParagraph &p : m_pars)
-        total += int64_t(p.text.size()) + 2;
+        total += int64_t(p.text.size()) + int64_t(brk.size());
     out.reserve(size_t(total));
     for (size_t i = 0; i < m_pars.size(); ++i) {
         std::string_view t = m_pars[i].text;
@@ -209,7 +227,7 @@ std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
                 t.remove_suffix(1);
         out.append(t);
         if (i + 1 < m_pars.size())
-            out += "\r\n";
+            out += brk;
     }
     return out;
 }
@@ -558,6 +576,10 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 int MemoText::marksLowerBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
+    // The passes work forward, mostly at or after the last mark: a long
+    // line's array is not searched for those.
+    if (mk.empty() || mk.back().offset < uint32_t(off))
+        return int(mk.size());
     auto it = std::lower_bound(mk.begin(), mk.end(), uint32_t(off),
                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
     return int(it - mk.begin());
@@ -566,6 +588,8 @@ int MemoText::marksLowerBound(int par, int off) const
 int MemoText::marksUpperBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
+    if (mk.empty() || mk.back().offset <= uint32_t(off))
+        return int(mk.size());
     auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(off),
                                [](uint32_t o, const MemoMark &m) { return o < m.offset; });
     return int(it - mk.begin());

@@ -5,12 +5,55 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace toolbox {
 
 TPlusGutter::TPlusGutter(QWidget *parent) : QWidget(parent)
 {
     m_color = palette().color(QPalette::Button); // clBtnFace
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedWidth(m_baseWidth);
+}
+
+namespace {
+constexpr int kRightMargin = 4; // between the numbers and the memo
+constexpr int kLeftMargin = 4;
+} // namespace
+
+void TPlusGutter::setBaseWidth(int pixels)
+{
+    m_baseWidth = std::max(0, pixels);
+    m_fittedDigits = 0;
+    fitWidth();
+}
+
+void TPlusGutter::fitWidth()
+{
+    const int count = m_memo ? std::max(1, m_memo->displayLineCount()) : 1;
+    const QString largest = QString::number(count);
+    // Only a change in the number of digits can change the width needed
+    // (the widest number of n digits is about n figures wide).
+    if (int(largest.size()) == m_fittedDigits && width() >= m_baseWidth)
+        return;
+    m_fittedDigits = int(largest.size());
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (QChar c = QLatin1Char('0'); c <= QLatin1Char('9'); c = QChar(c.unicode() + 1))
+        widest = std::max(widest, fm.horizontalAdvance(c));
+    const int needed = kLeftMargin + widest * m_fittedDigits + kRightMargin;
+    const int w = std::max(m_baseWidth, needed);
+    if (w != width() || minimumWidth() != w)
+        setFixedWidth(w);
+}
+
+void TPlusGutter::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        m_fittedDigits = 0;
+        fitWidth();
+    }
 }
 
 void TPlusGutter::setMemo(TPlusMemo *memo)
@@ -20,7 +63,11 @@ void TPlusGutter::setMemo(TPlusMemo *memo)
     disconnect(m_conn);
     m_memo = memo;
     if (memo)
-        m_conn = connect(memo, &TPlusMemo::viewChanged, this, qOverload<>(&QWidget::update));
+        m_conn = connect(memo, &TPlusMemo::viewChanged, this, [this] {
+            fitWidth();
+            update();
+        });
+    fitWidth();
     update();
 }
 
@@ -36,7 +83,7 @@ void TPlusGutter::setFontColor(const QColor &c)
     update();
 }
 
-QSize TPlusGutter::sizeHint() const { return QSize(41, 100); }
+QSize TPlusGutter::sizeHint() const { return QSize(width(), 100); }
 
 void TPlusGutter::paintEvent(QPaintEvent *e)
 {
@@ -57,7 +104,7 @@ void TPlusGutter::paintEvent(QPaintEvent *e)
     p.setFont(font());
     p.setPen(m_fontColor);
     const QFontMetrics fm(font());
-    const int right = width() - 4;
+    const int right = width() - kRightMargin;
     for (int r = 0; r < rows && first + r < count; ++r) {
         const int y = dy + r * lh;
         if (y > e->rect().bottom() || y + lh < e->rect().top())

@@ -163,6 +163,8 @@ TPlusMemo::TPlusMemo(QWidget *parent) : QAbstractScrollArea(parent), m_text(std:
     d = std::make_unique<Impl>(this);
     m_text->addListener(this);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setMouseTracking(true); // states may ask for their own cursor
@@ -335,6 +337,7 @@ int64_t TPlusMemo::selStart() const { return std::min(caretOffset(), anchorOffse
 int64_t TPlusMemo::selLength() const { return caretOffset() - anchorOffset(); }
 std::string TPlusMemo::selText() const { return m_text->textBetween(d->selFrom(), d->selTo()); }
 int TPlusMemo::caretLine() const { return d->displayLineOf(d->caret); }
+TextPos TPlusMemo::caretPos() const { return d->caret.pos; }
 
 int TPlusMemo::caretColumn() const
 {
@@ -922,6 +925,13 @@ void TPlusMemo::paintEvent(QPaintEvent *e)
     d->paintedHScroll = d->hScroll;
     d->paintedSelection = d->hasSelection();
     d->paintedCaret = d->caretRect();
+    if (d->dropShown) {
+        // Where dragged text would go.
+        const MemoPlace keep = d->caret;
+        d->caret = d->dropPlace;
+        painter.fillRect(d->caretRect(), m_fontColor);
+        d->caret = keep;
+    }
     if (hasFocus() && d->caretShown) {
         const QRect r = d->paintedCaret;
         if (m_overwrite && (m_options & pmoWideOverwriteCaret)) {

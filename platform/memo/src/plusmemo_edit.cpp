@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -86,6 +88,7 @@ void TPlusMemo::selectAll()
     d->caret = MemoPlace{m_text->endPos(), 0, false};
     d->desiredX = -1;
     d->afterCommand();
+    d->publishSelection();
 }
 
 // ---------------------------------------------------------------------------
@@ -366,12 +369,65 @@ void TPlusMemo::redo()
 }
 
 // ---------------------------------------------------------------------------
-// Clipboard
+// Clipboard, primary selection, drag and drop
+
+namespace {
+
+// The MIME type that marks a drag of a memo's own selection; its data names
+// the memo, so that a drop back into it moves its bytes as they are.
+const QString kMemoDragType = QStringLiteral("application/x-toolbox-memo-drag");
+
+QByteArray memoId(const TPlusMemo *memo) { return QByteArray::number(quintptr(memo)); }
+
+// Where the platform has no primary selection (not X11), the memos of the
+// program share one, so that a middle click still pastes what was selected.
+QString &sharedPrimary()
+{
+    static QString text;
+    return text;
+}
+
+void setPrimaryText(const QString &text)
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    if (cb->supportsSelection())
+        cb->setText(text, QClipboard::Selection);
+    else
+        sharedPrimary() = text;
+}
+
+QString primaryText()
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    return cb->supportsSelection() ? cb->text(QClipboard::Selection) : sharedPrimary();
+}
+
+} // namespace
+
+QString TPlusMemo::Impl::toQString(std::string_view bytes) const { return ansiToQString(bytes); }
+
+std::string TPlusMemo::Impl::fromQString(const QString &text) const { return qstringToAnsi(text); }
+
+QString TPlusMemo::Impl::selectionForExport() const
+{
+    QString t = toQString(q->selText());
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return t;
+}
+
+void TPlusMemo::Impl::publishSelection()
+{
+    if (!hasSelection() || (anchor == publishedAnchor && caret.pos == publishedCaret))
+        return;
+    publishedAnchor = anchor;
+    publishedCaret = caret.pos;
+    setPrimaryText(selectionForExport());
+}
 
 void TPlusMemo::copyToClipboard() const
 {
     if (d->hasSelection())
-        QGuiApplication::clipboard()->setText(ansiToQString(selText()));
+        QGuiApplication::clipboard()->setText(d->selectionForExport());
 }
 
 void TPlusMemo::cutToClipboard()
@@ -395,7 +451,129 @@ void TPlusMemo::pasteFromClipboard()
     const QString t = QGuiApplication::clipboard()->text();
     if (t.isEmpty())
         return;
-    insertText(qstringToAnsi(t));
+    insertText(d->fromQString(t));
+}
+
+QMimeData *TPlusMemo::createSelectionMimeData() const
+{
+    auto *m = new QMimeData;
+    m->setText(d->selectionForExport());
+    m->setData(kMemoDragType, memoId(this));
+    return m;
+}
+
+void TPlusMemo::setDragRunner(DragRunner runner) { d->dragRunner = std::move(runner); }
+
+void TPlusMemo::Impl::insertAt(TextPos at, std::string_view bytes)
+{
+    beginStep(UndoKind::Other, false);
+    const TextPos end = replace(at, at, bytes);
+    anchor = at;
+    caret = MemoPlace{end, 0, false};
+    finishStep();
+}
+
+void TPlusMemo::Impl::startDrag()
+{
+    dragCandidate = false;
+    dragging = false;
+    autoScrollTimer.stop();
+    const TextPos from = selFrom(), to = selTo();
+    auto *drag = new QDrag(q);
+    drag->setMimeData(q->createSelectionMimeData());
+    internalDropDone = false;
+    const Qt::DropAction action =
+        dragRunner ? dragRunner(*drag) : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    drag->deleteLater();
+    // Moved into another program or another memo: the text leaves this one.
+    if (action == Qt::MoveAction && !internalDropDone && canEdit() && from < to) {
+        beginStep(UndoKind::Other, false);
+        replace(from, to, {});
+        anchor = from;
+        caret = MemoPlace{from, 0, false};
+        finishStep();
+    }
+    internalDropDone = false;
+}
+
+void TPlusMemo::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (m_readOnly || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void TPlusMemo::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (m_readOnly || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    d->dropPlace = d->hitTest(e->position().toPoint());
+    d->dropPlace.virtualCols = 0;
+    d->dropShown = true;
+    viewport()->update();
+    e->acceptProposedAction();
+}
+
+void TPlusMemo::dragLeaveEvent(QDragLeaveEvent *e)
+{
+    d->dropShown = false;
+    viewport()->update();
+    e->accept();
+}
+
+void TPlusMemo::dropEvent(QDropEvent *e)
+{
+    d->dropShown = false;
+    viewport()->update();
+    const QMimeData *m = e->mimeData();
+    if (m_readOnly || !m->hasText()) {
+        e->ignore();
+        return;
+    }
+    MemoPlace place = d->hitTest(e->position().toPoint());
+    const TextPos at = d->clampPos(place.pos);
+    // The window system turns Ctrl into a copy; a drag of ours offers a move otherwise.
+    const bool copy = (e->modifiers() & Qt::ControlModifier) || e->dropAction() == Qt::CopyAction;
+    if (m->data(kMemoDragType) == memoId(this) && d->hasSelection()) {
+        // Our own selection: its bytes as they are, moved or copied.
+        const TextPos from = d->selFrom(), to = d->selTo();
+        const std::string bytes = m_text->textBetween(from, to);
+        if (copy) {
+            d->insertAt(at, bytes);
+            e->setDropAction(Qt::CopyAction);
+        } else if (at >= from && at <= to) {
+            // Dropped onto itself: nothing moves.
+            e->setDropAction(Qt::IgnoreAction);
+        } else {
+            const int64_t len = m_text->absolute(to) - m_text->absolute(from);
+            int64_t dropAbs = m_text->absolute(at);
+            d->beginStep(UndoKind::Other, false);
+            if (at > to) {
+                d->replace(at, at, bytes);
+                d->replace(from, to, {});
+                dropAbs -= len;
+            } else {
+                d->replace(from, to, {});
+                d->replace(at, at, bytes);
+            }
+            d->anchor = m_text->fromAbsolute(dropAbs);
+            d->caret = MemoPlace{m_text->fromAbsolute(dropAbs + len), 0, false};
+            d->finishStep();
+            e->setDropAction(Qt::MoveAction);
+        }
+        d->internalDropDone = true;
+        e->accept();
+        return;
+    }
+    const std::string bytes = normalizeBreaks(d->fromQString(m->text()));
+    if (!bytes.empty())
+        d->insertAt(at, bytes);
+    e->accept();
+    setFocus(Qt::MouseFocusReason);
 }
 
 // ---------------------------------------------------------------------------
@@ -790,10 +968,13 @@ bool TPlusMemo::Impl::handleKey(QKeyEvent *e)
 
 void TPlusMemo::keyPressEvent(QKeyEvent *e)
 {
-    if (d->handleKey(e))
+    if (d->handleKey(e)) {
         e->accept();
-    else
+        if ((e->modifiers() & Qt::ShiftModifier) || e == QKeySequence::SelectAll)
+            d->publishSelection();
+    } else {
         QAbstractScrollArea::keyPressEvent(e);
+    }
 }
 
 bool TPlusMemo::event(QEvent *e)
@@ -865,11 +1046,31 @@ QVariant TPlusMemo::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TPlusMemo::mousePressEvent(QMouseEvent *e)
 {
+    if (e->button() == Qt::MiddleButton && d->canEdit()) {
+        // Pastes the primary selection where the click is, as X11 programs do.
+        const QString t = primaryText();
+        if (!t.isEmpty()) {
+            MemoPlace p = d->hitTest(e->position().toPoint());
+            p.virtualCols = 0;
+            d->moveCaret(p, false);
+            insertText(d->fromQString(t));
+        }
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(e);
         return;
     }
     const MemoPlace p = d->hitTest(e->position().toPoint());
+    d->dragCandidate = false;
+    if (d->hasSelection() && !(e->modifiers() & Qt::ShiftModifier) && p.virtualCols == 0 && p.pos >= d->selFrom() &&
+        p.pos < d->selTo() && !(d->lastDoubleClick.isValid() && d->lastDoubleClick.elapsed() < QApplication::doubleClickInterval())) {
+        // Inside the selection: a drag may follow; a plain click places the caret on release.
+        d->dragCandidate = true;
+        d->pressPos = e->position().toPoint();
+        return;
+    }
     if (d->lastDoubleClick.isValid() && d->lastDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
         (e->position().toPoint() - d->lastDoubleClickPos).manhattanLength() < QApplication::startDragDistance() &&
         !(e->modifiers() & Qt::ShiftModifier)) {
@@ -882,6 +1083,7 @@ void TPlusMemo::mousePressEvent(QMouseEvent *e)
                              0, false};
         d->dragging = false;
         d->afterCommand();
+        d->publishSelection();
         return;
     }
     d->moveCaret(p, e->modifiers() & Qt::ShiftModifier);
@@ -896,6 +1098,11 @@ void TPlusMemo::mousePressEvent(QMouseEvent *e)
 void TPlusMemo::mouseMoveEvent(QMouseEvent *e)
 {
     const QPoint pos = e->position().toPoint();
+    if (d->dragCandidate) {
+        if ((e->buttons() & Qt::LeftButton) && (pos - d->pressPos).manhattanLength() >= QApplication::startDragDistance())
+            d->startDrag();
+        return;
+    }
     if (!d->dragging) {
         // Highlight states may ask for a cursor of their own.
         const MemoPlace p = d->hitTest(pos);
@@ -941,8 +1148,16 @@ void TPlusMemo::mouseMoveEvent(QMouseEvent *e)
 void TPlusMemo::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
+        if (d->dragCandidate) {
+            // A click inside the selection that started no drag.
+            d->dragCandidate = false;
+            d->moveCaret(d->hitTest(e->position().toPoint()), false);
+            d->desiredX = -1;
+            d->afterCommand();
+        }
         d->dragging = false;
         d->autoScrollTimer.stop();
+        d->publishSelection();
     }
     QAbstractScrollArea::mouseReleaseEvent(e);
 }
@@ -965,6 +1180,7 @@ void TPlusMemo::mouseDoubleClickEvent(QMouseEvent *e)
     d->lastDoubleClick.start();
     d->lastDoubleClickPos = e->position().toPoint();
     d->afterCommand();
+    d->publishSelection();
 }
 
 void TPlusMemo::wheelEvent(QWheelEvent *e) { QAbstractScrollArea::wheelEvent(e); }

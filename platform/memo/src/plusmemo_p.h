@@ -66,6 +66,17 @@ public:
     QTimer blinkTimer;
     bool caretShown = true;
 
+    // Dragging the selection: a press inside it may start a drag; while
+    // text is dragged over the memo, the drop place shows as a caret.
+    bool dragCandidate = false;
+    QPoint pressPos;
+    bool dropShown = false;
+    MemoPlace dropPlace;
+    bool internalDropDone = false;
+    DragRunner dragRunner;
+    // The selection last put in the primary selection.
+    TextPos publishedAnchor, publishedCaret;
+
     // Mouse.
     bool dragging = false;
     bool wordDrag = false;
@@ -125,6 +136,17 @@ public:
     void applyStep(UndoStep &s, bool forward);
     // Fills free space before the caret with spaces (inside the open step).
     void padFreeSpace();
+
+    // ---- text for Qt: the clipboard, drops, input methods -----------------------------
+    QString toQString(std::string_view bytes) const;
+    std::string fromQString(const QString &text) const;
+    // The selection as Qt text, LF between lines.
+    QString selectionForExport() const;
+    // Puts a new selection into the primary selection (X11) after a user selected text.
+    void publishSelection();
+    void startDrag();
+    // Inserts `bytes` (breaks as CR LF) at `at` as one step and selects it.
+    void insertAt(TextPos at, std::string_view bytes);
 
     // ---- words and search -------------------------------------------------------------
     bool isSeparator(uint8_t c) const;

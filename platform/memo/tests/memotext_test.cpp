@@ -56,6 +56,38 @@ TEST(MemoText, LoadSplitsAtEveryLineEndAndSaveJoinsWithCrLf)
     EXPECT_EQ(m.saveToBytes(), "");
 }
 
+// A text is saved with the line end it was read with (its first one), so an
+// LF file stays an LF file; without any, CR LF. Edits insert breaks as CR LF
+// inside, which the save writes in the text's convention.
+TEST(MemoText, SaveKeepsTheLineEndOfTheFirstBreak)
+{
+    const struct {
+        const char *in;
+        LineBreak detected;
+        const char *saved;
+    } cases[] = {
+        {"a\nb\n", LineBreak::Lf, "a\nb\n"},
+        {"a\rb", LineBreak::Cr, "a\rb"},
+        {"a\r\nb\r\n", LineBreak::CrLf, "a\r\nb\r\n"},
+        {"a\nb\r\nc\rd", LineBreak::Lf, "a\nb\nc\nd"},
+        {"\r\n\n", LineBreak::CrLf, "\r\n\r\n"},
+        {"ab", LineBreak::CrLf, "ab"},
+    };
+    for (const auto &c : cases) {
+        MemoText m;
+        m.loadFromBytes(c.in);
+        EXPECT_EQ(m.lineBreak(), c.detected) << c.in;
+        EXPECT_EQ(m.saveToBytes(), c.saved);
+    }
+    MemoText m;
+    m.loadFromBytes("one\ntwo  \nthree");
+    m.insertText({1, 3}, "\r\nnew");
+    EXPECT_EQ(m.saveToBytes(true), "one\ntwo\nnew\nthree");
+    m.loadFromBytes("x");
+    m.insertText({0, 1}, "\ny");
+    EXPECT_EQ(m.saveToBytes(), "x\r\ny");
+}
+
 TEST(MemoText, AbsolutePositionsCountABreakAsTwo)
 {
     MemoText m;

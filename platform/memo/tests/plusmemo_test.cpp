@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
+#include <QMimeData>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -452,7 +454,7 @@ TEST_F(PlusMemoTest, ClipboardCarriesBytesAndBreaks)
     m->loadFromBytes(std::string("ab\0c\r\nde", 8));
     m->setSelection(1, 7);
     key(Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(u"b\0c\r\nd", 6));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf16(u"b\0c\nd", 5)); // LF for other programs
     m->cutToClipboard();
     EXPECT_EQ(text(), "ae");
     m->setCaretOffset(2);
@@ -465,6 +467,136 @@ TEST_F(PlusMemoTest, ClipboardCarriesBytesAndBreaks)
     // Nothing to copy without a selection: the clipboard keeps its text.
     m->copyToClipboard();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("x\ny\u00e9"));
+    // Pasted text may end its lines any way.
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\r2\n3\r\n4"));
+    m->loadFromBytes("");
+    m->pasteFromClipboard();
+    EXPECT_EQ(text(), "1\r\n2\r\n3\r\n4");
+}
+
+// Selecting with the mouse or the keyboard puts the text into the primary
+// selection (the clipboard keeps its own); a middle click pastes it where it
+// clicks, in this memo or another one.
+TEST_F(PlusMemoTest, SelectionGoesToPrimaryAndMiddleClickPastesAtTheClick)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    m->loadFromBytes("hello world\r\nsecond");
+    QTest::mousePress(m->viewport(), Qt::LeftButton, Qt::NoModifier, edge(0, 0));
+    QTest::mouseMove(m->viewport(), edge(0, 5));
+    QTest::mouseRelease(m->viewport(), Qt::LeftButton, Qt::NoModifier, edge(0, 5));
+    ASSERT_EQ(m->selText(), "hello");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+
+    TPlusMemo other;
+    other.setFont(testFont());
+    other.resize(300, 200);
+    other.show();
+    other.loadFromBytes("abc def");
+    const QPoint at(3 + int(4 * cw) + 1, other.lineTop(0) + other.lineHeight() / 2);
+    QTest::mouseClick(other.viewport(), Qt::MiddleButton, Qt::NoModifier, at);
+    EXPECT_EQ(other.saveToBytes(), "abc hellodef");
+    EXPECT_EQ(other.caretOffset(), 9);
+
+    // Keyboard selection across a break: LF in the selection, CR LF pasted.
+    m->setCaretOffset(6);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(m->selText(), "world\r\nsecond");
+    QTest::mouseClick(other.viewport(), Qt::MiddleButton, Qt::NoModifier, QPoint(2, at.y()));
+    EXPECT_EQ(other.saveToBytes(), "world\r\nsecondabc hellodef");
+    // And into this memo itself, at the click: the selection stays as it was.
+    QTest::mouseClick(m->viewport(), Qt::MiddleButton, Qt::NoModifier, edge(0, 0));
+    EXPECT_EQ(text(), "world\r\nsecondhello world\r\nsecond");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("clip"));
+}
+
+// Sends a drag's data to `target` as the window system would at `at`, with
+// the keyboard modifiers of the user; returns the action the drop took.
+Qt::DropAction dropAt(QWidget *target, QPoint at, const QMimeData *data, Qt::KeyboardModifiers mods)
+{
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const Qt::DropAction proposed = (mods & Qt::ControlModifier) ? Qt::CopyAction : Qt::MoveAction;
+    QDragEnterEvent enter(at, offered, data, Qt::LeftButton, mods);
+    enter.setDropAction(proposed);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, offered, data, Qt::LeftButton, mods);
+    move.setDropAction(proposed);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), offered, data, Qt::LeftButton, mods);
+    drop.setDropAction(proposed);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+// Dragging the selection moves it (Ctrl: copies it) to where it is dropped,
+// as one undoable step; a drop onto itself changes nothing.
+TEST_F(PlusMemoTest, DraggingTheSelectionMovesOrCopiesIt)
+{
+    struct Case {
+        int dropCol;
+        Qt::KeyboardModifiers mods;
+        const char *after;
+        int selFrom, selTo;
+    } cases[] = {
+        {13, Qt::NoModifier, "one threetwo ", 9, 13},     // moved to the end
+        {0, Qt::NoModifier, "two one three", 0, 4},       // moved to the start
+        {13, Qt::ControlModifier, "one two threetwo ", 13, 17}, // copied
+        {5, Qt::NoModifier, "one two three", 4, 8},       // onto itself
+    };
+    for (const Case &c : cases) {
+        m->loadFromBytes("one two three");
+        m->setSelection(4, 8); // "two "
+        QPoint target = edge(0, c.dropCol);
+        int runs = 0;
+        m->setDragRunner([&](QDrag &drag) {
+            ++runs;
+            return dropAt(m->viewport(), target, drag.mimeData(), c.mods);
+        });
+        QTest::mousePress(m->viewport(), Qt::LeftButton, Qt::NoModifier, cell(0, 5));
+        QTest::mouseMove(m->viewport(), cell(0, 5) + QPoint(QApplication::startDragDistance() + 2, 0));
+        QTest::mouseRelease(m->viewport(), Qt::LeftButton, Qt::NoModifier, target);
+        EXPECT_EQ(runs, 1) << c.after;
+        EXPECT_EQ(text(), c.after);
+        EXPECT_EQ(m->selStart(), c.selFrom) << c.after;
+        EXPECT_EQ(m->selStart() + std::abs(m->selLength()), c.selTo) << c.after;
+        m->undo();
+        EXPECT_EQ(text(), "one two three") << c.after;
+    }
+    // Dropped into another program as a move: the text leaves the memo.
+    m->loadFromBytes("one two three");
+    m->setSelection(4, 8);
+    QLineEdit elsewhere;
+    m->setDragRunner([&](QDrag &drag) {
+        EXPECT_EQ(drag.mimeData()->text(), QStringLiteral("two "));
+        return Qt::MoveAction;
+    });
+    QTest::mousePress(m->viewport(), Qt::LeftButton, Qt::NoModifier, cell(0, 5));
+    QTest::mouseMove(m->viewport(), cell(0, 5) + QPoint(0, QApplication::startDragDistance() + 2));
+    QTest::mouseRelease(m->viewport(), Qt::LeftButton, Qt::NoModifier, cell(0, 5));
+    EXPECT_EQ(text(), "one three");
+    // A click inside the selection without a drag just places the caret.
+    m->setSelection(0, 3);
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, Qt::NoModifier, edge(0, 1));
+    EXPECT_FALSE(m->hasSelection());
+    EXPECT_EQ(m->caretOffset(), 1);
+}
+
+// Text dropped from another program goes in at the drop point, with its
+// line ends made the memo's; a read-only memo takes no drop.
+TEST_F(PlusMemoTest, TextFromAnotherProgramIsInsertedAtTheDropPoint)
+{
+    m->loadFromBytes("abcdef\r\nxyz");
+    QMimeData data;
+    data.setText(QStringLiteral("1\n2"));
+    EXPECT_EQ(dropAt(m->viewport(), edge(1, 2), &data, Qt::NoModifier), Qt::MoveAction);
+    EXPECT_EQ(text(), "abcdef\r\nxy1\r\n2z");
+    EXPECT_EQ(m->selText(), "1\r\n2");
+    m->undo();
+    EXPECT_EQ(text(), "abcdef\r\nxyz");
+    m->setReadOnly(true);
+    EXPECT_EQ(dropAt(m->viewport(), edge(0, 2), &data, Qt::NoModifier), Qt::IgnoreAction);
+    EXPECT_EQ(text(), "abcdef\r\nxyz");
 }
 
 TEST_F(PlusMemoTest, ReadOnlyRefusesEditsButCopies)
@@ -711,7 +843,7 @@ TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)
     lay->setSpacing(0);
     auto *g = new TPlusGutter;
     auto *m = new TPlusMemo;
-    g->setFixedWidth(41);
+    g->setBaseWidth(41);
     g->setFont(testFont());
     m->setFont(testFont());
     g->setMemo(m);
@@ -747,6 +879,60 @@ TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)
     EXPECT_GT(r6, 41 - 10);
     g->setVisible(false);
     EXPECT_FALSE(g->Visible());
+}
+
+// The last number of a long file shows whole, in any font: its ink stays off
+// the gutter's left edge. A short file gives the design width back.
+TEST(PlusGutter, WidensToItsLargestNumber)
+{
+    QWidget w;
+    auto *lay = new QHBoxLayout(&w);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    auto *g = new TPlusGutter;
+    auto *m = new TPlusMemo;
+    g->setBaseWidth(41);
+    g->setFont(testFont());
+    m->setFont(testFont());
+    g->setMemo(m);
+    lay->addWidget(g);
+    lay->addWidget(m);
+    w.resize(400, 300);
+    w.show();
+    m->loadFromBytes(std::string(286180, '\n')); // 286,181 lines
+    auto lastRowInk = [&](int &left, int &right) {
+        QApplication::processEvents();
+        m->setCaretOffset(m->memoText().textLength());
+        QImage img = g->grab().toImage();
+        const QRgb bg = img.pixel(img.width() - 1, 0);
+        const int dy = g->mapFromGlobal(m->viewport()->mapToGlobal(QPoint(0, 0))).y();
+        const int row = m->displayLineCount() - 1 - m->firstVisibleLine();
+        left = img.width();
+        right = -1;
+        for (int y = dy + row * m->lineHeight(); y < dy + (row + 1) * m->lineHeight(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != bg) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+    };
+    for (int px : {13, 24}) {
+        QFont f = testFont();
+        f.setPixelSize(px);
+        g->setFont(f);
+        m->setFont(f);
+        int left, right;
+        lastRowInk(left, right);
+        ASSERT_GE(right, 0) << px;
+        const int inkWidth = right - left + 1;
+        EXPECT_GE(left, 2) << px << ": the leading digit is cut";
+        // Six digits' worth of ink, not five.
+        EXPECT_GT(inkWidth, QFontMetrics(f).horizontalAdvance(QStringLiteral("28618"))) << px;
+        EXPECT_GT(g->width(), 41) << px;
+    }
+    m->loadFromBytes("a\nb");
+    QApplication::processEvents();
+    EXPECT_EQ(g->width(), 41);
 }
 
 } // namespace

@@ -7,13 +7,18 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+
+#include <climits>
+#include <cstdlib>
 
 namespace toolbox::ui {
 
@@ -159,7 +164,7 @@ ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request
     const MsgDlgBtn def = effectiveDefault(request);
     const ModalResult esc = escapeResult(request);
     for (MsgDlgBtn b : buttonsInOrder(request.buttons)) {
-        QPushButton *button = box.addButton(buttonCaption(b), roleOf(b));
+        QPushButton *button = box.addButton(request.buttonCaptions.value(b, buttonCaption(b)), roleOf(b));
         made.append({button, b});
         if (b == def)
             box.setDefaultButton(button);
@@ -171,6 +176,15 @@ ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request
         if (box.clickedButton() == button)
             return resultOf(b);
     return esc;
+}
+
+bool Dialogs::inputBox(QWidget *parent, InputRequest &request)
+{
+    QString value = request.value;
+    if (!inputQuery(parent, request.caption, request.prompt, value))
+        return false;
+    request.value = request.maxLength > 0 ? value.left(request.maxLength) : value;
+    return true;
 }
 
 bool QtDialogs::inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value)
@@ -247,12 +261,75 @@ bool QtDialogs::print(QWidget *parent, PrintRequest &request)
     return true;
 }
 
+namespace {
+
+// The size the font dialog shows for a font: whole points.
+int shownPointSize(const QFont &font)
+{
+    return qRound(font.pixelSize() > 0 ? QFontInfo(font).pointSizeF() : font.pointSizeF());
+}
+
+// Slant and boldness of a named style ("Oblique" slants as "Italic" does).
+bool styleIsSlanted(const QString &family, const QString &style)
+{
+    return QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
+}
+
+bool styleIsBold(const QString &family, const QString &style)
+{
+    return QFontDatabase::font(family, style, 12).weight() >= QFont::DemiBold;
+}
+
+} // namespace
+
+QFont fontDialogStart(const QFont &font)
+{
+    QFont f = font;
+    const QString family = QFontInfo(font).family();
+    // Of the styles with the font's slant and boldness, the one nearest its weight.
+    QString best;
+    int bestDistance = INT_MAX;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (styleIsSlanted(family, style) != font.italic() || styleIsBold(family, style) != font.bold())
+            continue;
+        const int distance = std::abs(QFontDatabase::font(family, style, 12).weight() - font.weight());
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = style;
+        }
+    }
+    if (!best.isEmpty())
+        f.setStyleName(best);
+    if (font.pixelSize() > 0)
+        f.setPointSize(shownPointSize(font));
+    return f;
+}
+
+QFont fontDialogResult(const QFont &original, const QFont &chosen)
+{
+    QFont r = original; // keeps the style hint and strategy
+    r.setFamily(chosen.family());
+    const QString style = chosen.styleName();
+    const bool italic = style.isEmpty() ? chosen.italic() : styleIsSlanted(chosen.family(), style);
+    const bool bold = style.isEmpty() ? chosen.bold() : styleIsBold(chosen.family(), style);
+    r.setStyleName(QString());
+    r.setBold(bold);
+    r.setItalic(italic);
+    r.setUnderline(chosen.underline());
+    r.setStrikeOut(chosen.strikeOut());
+    const bool sameSize = qRound(chosen.pointSizeF()) == shownPointSize(original) &&
+                          std::abs(chosen.pointSizeF() - qRound(chosen.pointSizeF())) < 0.01;
+    if (!(original.pixelSize() > 0 && sameSize))
+        r.setPointSizeF(chosen.pointSizeF());
+    return r;
+}
+
 bool QtDialogs::selectFont(QWidget *parent, QFont &font)
 {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, font, parent);
+    const QFont chosen = QFontDialog::getFont(&ok, fontDialogStart(font), parent);
     if (ok)
-        font = chosen;
+        font = fontDialogResult(font, chosen);
     return ok;
 }
 

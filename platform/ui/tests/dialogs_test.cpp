@@ -1,7 +1,11 @@
 #include "toolbox/ui/dialogs.h"
+#include "toolbox/ui/formstorage.h"
 #include "toolbox/ui/scripteddialogs.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -116,4 +120,58 @@ TEST(QtDialogs, MessageBoxShowsRequestedButtons)
         QTest::keyClick(box, Qt::Key_Return); // the default button
     });
     EXPECT_EQ(dialogs.messageBox(nullptr, r), mrNo);
+}
+
+// OK in the font dialog without a change gives back the very font it was
+// opened with: the same stored text, the same look, and the look that text
+// has when it is read back at the next start.
+TEST(QtDialogs, FontDialogUnchangedKeepsFontAndStyle)
+{
+    struct Case {
+        int pixels;   // or 0
+        double points;
+        bool bold, italic;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {13, 0, false, false, "DejaVu Sans Mono,13,px,[]"},
+        {13, 0, true, false, "DejaVu Sans Mono,13,px,[fsBold]"},
+        {0, 12, false, true, "DejaVu Sans Mono,12,pt,[fsItalic]"},
+        {0, 10, true, true, "DejaVu Sans Mono,10,pt,[fsBold,fsItalic]"},
+    };
+    for (const Case &c : cases) {
+        QFont f(QStringLiteral("DejaVu Sans Mono"));
+        f.setStyleHint(QFont::TypeWriter);
+        if (c.pixels)
+            f.setPixelSize(c.pixels);
+        else
+            f.setPointSizeF(c.points);
+        f.setBold(c.bold);
+        f.setItalic(c.italic);
+        ASSERT_EQ(fontToText(f).toStdString(), c.stored);
+
+        QFontDialog d;
+        d.setOption(QFontDialog::DontUseNativeDialog);
+        d.setCurrentFont(fontDialogStart(f));
+        // The dialog preselects the font's own style, not another of the family.
+        EXPECT_EQ(QFontDatabase::font(f.family(), d.currentFont().styleName(), 12).style() != QFont::StyleNormal, c.italic)
+            << c.stored << " " << d.currentFont().styleName().toStdString();
+        const QFont r = fontDialogResult(f, d.currentFont());
+        EXPECT_EQ(fontToText(r).toStdString(), c.stored);
+        EXPECT_EQ(QFontInfo(r).italic(), c.italic) << c.stored;
+        EXPECT_EQ(QFontInfo(r).bold(), c.bold) << c.stored;
+        QFont restored;
+        ASSERT_TRUE(fontFromText(fontToText(r), restored));
+        EXPECT_EQ(QFontInfo(restored).styleName(), QFontInfo(r).styleName()) << c.stored;
+        // A bold copy of it is bold: no style name overrides the flags.
+        QFont boldCopy = r;
+        boldCopy.setBold(true);
+        EXPECT_TRUE(QFontInfo(boldCopy).bold()) << c.stored;
+    }
+    // A size chosen in the dialog is taken, in points.
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPixelSize(13);
+    QFont chosen = fontDialogStart(f);
+    chosen.setPointSize(16);
+    EXPECT_EQ(fontToText(fontDialogResult(f, chosen)), QStringLiteral("DejaVu Sans Mono,16,pt,[]"));
 }

@@ -197,6 +197,7 @@ private:
     Ticker *m_tickX = nullptr, *m_tickY = nullptr;
     QRubberBand *m_band = nullptr;
     QLabel *m_readout = nullptr;
+    QPoint m_readoutAt; // the mouse position the readout shows
 
     TChartRange m_range{0, 0, 100, 1};
     std::deque<TChartRange> m_history; // newest first

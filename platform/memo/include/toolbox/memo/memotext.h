@@ -40,6 +40,9 @@ struct MemoParagraph {
     int length() const { return int(text.size()); }
 };
 
+// The line-end convention a text is saved with.
+enum class LineBreak : uint8_t { CrLf, Lf, Cr };
+
 // A place in the text for the views and the edit operations.
 struct TextPos {
     int par = 0;
@@ -104,11 +107,17 @@ public:
     std::string textBetween(TextPos from, TextPos to) const;
 
     // Replaces the whole text; CR, LF and CR LF end a paragraph. All marks,
-    // flags and start states are reset, so the sweep highlights lazily.
+    // flags and start states are reset, so the sweep highlights lazily. The
+    // first line end sets lineBreak() (CR LF when there is none).
     void loadFromBytes(std::string_view bytes);
-    // Paragraphs joined by CR LF, none after the last. Trailing spaces and tabs
-    // of each paragraph are dropped when asked.
+    // Paragraphs joined by lineBreak(), none after the last. Trailing spaces
+    // and tabs of each paragraph are dropped when asked.
     std::string saveToBytes(bool discardTrailingSpaces = false) const;
+    // Inside, a break is always CR LF (textBetween, deleteText, offsets);
+    // this is only what saveToBytes writes.
+    LineBreak lineBreak() const { return m_lineBreak; }
+    void setLineBreak(LineBreak b) { m_lineBreak = b; }
+    static std::string_view breakBytes(LineBreak b);
 
     // ---- editing (each runs the highlighting hooks afterwards) -------------
     // Inserts bytes (CR, LF, CR LF start new paragraphs); returns the end of
@@ -176,6 +185,9 @@ public:
     void applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &s);
     // Reserves room for n more marks in a paragraph.
     void reserveMarks(int par, int n);
+    // Exchanges a paragraph's marks with `marks` (ids from internState(), sorted
+    // by offset): a pass that rebuilds a long line's marks in one merge.
+    void swapMarks(int par, std::vector<MemoMark> &marks) { m_pars[size_t(par)].marks.swap(marks); }
 
     // ---- engine services: paragraph states, flags, text --------------------
     const THighlightState &startState(int par) const { return m_states[m_pars[size_t(par)].startState]; }
@@ -228,6 +240,7 @@ private:
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;
     bool m_applyKeyWords = true;
+    LineBreak m_lineBreak = LineBreak::CrLf;
 };
 
 // A position in a memo: a paragraph, an offset in it and how many of the marks

@@ -11,10 +11,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+class QDrag;
+class QMimeData;
 class QTimer;
 
 namespace toolbox {
@@ -81,8 +84,9 @@ public:
     // Replaces the whole text (CR, LF and CR LF end a paragraph), puts the
     // caret at the start, forgets undo and sets the modified flag.
     void loadFromBytes(std::string_view bytes);
-    // Paragraphs joined by CR LF, none after the last; pmoDiscardTrailingSpaces
-    // drops trailing spaces and tabs of each paragraph.
+    // Paragraphs joined by the line end the text was loaded with (CR LF for
+    // a new one), none after the last; pmoDiscardTrailingSpaces drops
+    // trailing spaces and tabs of each paragraph.
     std::string saveToBytes() const;
 
     // ---- properties -------------------------------------------------------------
@@ -135,6 +139,8 @@ public:
     // counts free space past the line end).
     int caretLine() const;
     int caretColumn() const;
+    // The caret's paragraph (the file's line) and offset in it.
+    TextPos caretPos() const;
     // The word around the caret, delimited by Separators; empty when the
     // caret is on a separator (at a line end: the word before it).
     std::string wordAtCaret() const;
@@ -145,10 +151,19 @@ public:
     void setCaretOffset(int64_t offset) { setSelection(offset, offset); }
     void selectAll();
     void clearSelection(); // deletes the selected text
+    // The clipboard gets LF between lines, as other programs expect; pasted
+    // and dropped text may have any line ends.
     void cutToClipboard();
     void copyToClipboard() const;
     void pasteFromClipboard();
     bool canPaste() const;
+    // What a drag of the selection carries: its text, and a mark that lets
+    // this memo recognise its own drag when the text is dropped back.
+    QMimeData *createSelectionMimeData() const;
+    // Runs a drag of the selection and returns the action the drop took
+    // (default: QDrag::exec). Tests put in a runner that sends drop events.
+    using DragRunner = std::function<Qt::DropAction(QDrag &drag)>;
+    void setDragRunner(DragRunner runner);
     void undo();
     void redo();
     // Replaces the selection (or inserts at the caret) as one undoable step.
@@ -196,6 +211,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void changeEvent(QEvent *e) override;

@@ -3,6 +3,7 @@
 // at construction: QtDialogs shows the real thing, ScriptedDialogs (tests)
 // records what was asked and answers from a script.
 #include <QColor>
+#include <QMap>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,17 @@ struct MessageRequest {
     MsgDlgBtn defaultButton = mbNone; // mbNone: the first button shown
     MsgDlgBtn escapeButton = mbNone;  // mbNone: Cancel, else No, else OK when present
     int helpContext = 0;
+    QMap<MsgDlgBtn, QString> buttonCaptions; // a program's own captions; missing: buttonCaption()
+};
+
+// A one-line text prompt with the program's own button captions.
+struct InputRequest {
+    QString caption;
+    QString prompt;
+    QString value; // in: offered, fully selected; out: the text when confirmed
+    QString okCaption = QStringLiteral("OK");
+    QString cancelCaption = QStringLiteral("Cancel");
+    int maxLength = 0; // 0: no limit
 };
 
 // What Escape (or closing the box) answers for a request.
@@ -104,12 +116,23 @@ struct CalculatorRequest {
     int precision = 15;
 };
 
+// The font dialog speaks in style names ("Book", "Oblique") and whole points;
+// the programs keep bold and italic flags and often pixel sizes. The start
+// font names the style of `font`, so the dialog preselects it; the result
+// turns the dialog's answer back into flags, with no style name left (which
+// would override them), and keeps the pixel size unless the size was changed.
+QFont fontDialogStart(const QFont &font);
+QFont fontDialogResult(const QFont &original, const QFont &chosen);
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual ModalResult messageBox(QWidget *parent, const MessageRequest &request) = 0;
     // False when cancelled; value is changed only when confirmed.
     virtual bool inputQuery(QWidget *parent, const QString &caption, const QString &prompt, QString &value) = 0;
+    // The request's captions and length limit are for the box on screen; by
+    // default it goes through inputQuery(), which is what a script answers.
+    virtual bool inputBox(QWidget *parent, InputRequest &request);
     virtual bool openFile(QWidget *parent, FileDialogRequest &request) = 0;
     virtual bool saveFile(QWidget *parent, FileDialogRequest &request) = 0;
     virtual bool print(QWidget *parent, PrintRequest &request) = 0;

@@ -1,0 +1,148 @@
+#include "trovixinst.h"
+
+#include "toolbox/atomicfile.h"
+#include "toolbox/registry.h"
+#include "toolbox/ui/dialogs.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using toolbox::Registry;
+using toolbox::RegistryHive;
+using namespace toolbox::ui;
+
+namespace trovixinst {
+
+namespace {
+
+const QString Caption = QStringLiteral("Trovix");
+
+ModalResult ask(Dialogs &dialogs, const std::string &text)
+{
+    MessageRequest r;
+    r.caption = Caption;
+    r.text = QString::fromStdString(text);
+    r.type = MsgDlgType::Confirmation;
+    r.buttons = mbOKCancel;
+    return dialogs.messageBox(nullptr, r);
+}
+
+void report(Dialogs &dialogs, const std::string &text)
+{
+    MessageRequest r;
+    r.caption = Caption;
+    r.text = QString::fromStdString(text);
+    r.type = MsgDlgType::Information;
+    r.buttons = mbOK;
+    dialogs.messageBox(nullptr, r);
+}
+
+// Steps 2 and 3 of both programs.
+std::string BinFolder(const TInstallBuild &build)
+{
+    Registry machine(RegistryHive::LocalMachine);
+    if (!machine.openKey(build.IdeKey, false))
+        throw EInstallError("Trovix requires Borland Delphi version " + build.Version);
+    return machine.readString("RootDir").value_or(std::string()) + "/BIN/";
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The copy goes to a temporary name in the BIN folder and is renamed over the
+// destination, so the IDE never finds half a library there.
+void CopyInto(const std::string &sourceFolder, const std::string &binFolder, const std::string &name)
+{
+    const std::string source = sourceFolder + "/" + name;
+    const std::string dest = binFolder + name;
+    if (!fileExists(source))
+        throw EInstallError("Cannot find file \"" + source + "\". Installation aborted.");
+    try {
+        toolbox::writeFileAtomically(dest, toolbox::readFileBytes(source));
+    } catch (const std::system_error &e) {
+        throw EInstallError(toolbox::format("Error %d creating ", e.code().value()) + dest);
+    }
+}
+
+} // namespace
+
+TInstallBuild BuildFor(int ideVersion)
+{
+    const std::string v = ideVersion == 2 ? "2.0" : "3.0";
+    const std::string digit = ideVersion == 2 ? "2" : "3";
+    return {v, "\\SOFTWARE\\Borland\\Delphi\\" + v, "\\SOFTWARE\\Borland\\Delphi\\" + v + "\\Experts",
+            "TROVIX" + digit + ".DLL", "trovix" + digit + "read.txt"};
+}
+
+std::string SourceFolder(const TInstallBuild &build, const std::string &programFolder)
+{
+    if (fileExists(programFolder + "/" + build.LibraryFile))
+        return programFolder;
+    const std::string libraries = programFolder + "/../lib/toolbox";
+    if (fileExists(libraries + "/" + build.LibraryFile))
+        return libraries;
+    return programFolder;
+}
+
+void RunSetup(const TInstallBuild &build, Dialogs &dialogs, const std::string &programFolder)
+{
+    if (ask(dialogs, "Trovix for Borland Delphi " + build.Version + " will be installed on your machine. Continue?") !=
+        mrOk)
+        return;
+    const std::string bin = BinFolder(build);
+    CopyInto(programFolder, bin, build.LibraryFile);
+    CopyInto(programFolder, bin, build.ReadmeFile);
+    Registry user(RegistryHive::CurrentUser);
+    bool opened = false;
+    try {
+        opened = user.openKey(build.ExpertsKey, true);
+    } catch (const toolbox::RegistryError &) {
+    }
+    if (!opened)
+        throw EInstallError("Unable to create key: " + build.ExpertsKey);
+    user.writeString("Trovix", bin + build.LibraryFile);
+    report(dialogs, "Installation completed successfully. Trovix will appear under the Search menu the next time "
+                    "Delphi is started.");
+}
+
+void RunRemove(const TInstallBuild &build, Dialogs &dialogs)
+{
+    if (ask(dialogs, "Trovix for Borland Delphi " + build.Version + " will be removed from your machine. Continue?") !=
+        mrOk)
+        return;
+    const std::string bin = BinFolder(build);
+    Registry user(RegistryHive::CurrentUser);
+    if (!user.openKey(build.ExpertsKey, false))
+        throw EInstallError("Unable to find key: " + build.ExpertsKey);
+    user.deleteValue("Trovix");
+    ::unlink((bin + build.LibraryFile).c_str());
+    ::unlink((bin + build.ReadmeFile).c_str());
+    report(dialogs, "Trovix was removed successfully.");
+}
+
+int RunProgram(TInstallMode mode, int ideVersion, Dialogs &dialogs, const std::string &programFolder)
+{
+    const TInstallBuild build = BuildFor(ideVersion);
+    try {
+        if (mode == TInstallMode::Setup)
+            RunSetup(build, dialogs, SourceFolder(build, programFolder));
+        else
+            RunRemove(build, dialogs);
+        return 0;
+    } catch (const std::exception &e) {
+        MessageRequest r;
+        r.text = QString::fromStdString(e.what());
+        r.type = MsgDlgType::Error;
+        r.buttons = mbOK;
+        dialogs.messageBox(nullptr, r);
+        return 1;
+    }
+}
+
+} // namespace trovixinst

@@ -670,12 +670,19 @@ private:
             }
             break;
         }
-        case 9: s.windowExt = {double(r.i32(8)), double(r.i32(12))}; break;
+        // Extents count only in the two scalable map modes.
+        case 9:
+            if (s.mapMode >= 7)
+                s.windowExt = {double(r.i32(8)), double(r.i32(12))};
+            break;
         case 10: s.windowOrg = {double(r.i32(8)), double(r.i32(12))}; break;
-        case 11: s.viewportExt = {double(r.i32(8)), double(r.i32(12))}; break;
+        case 11:
+            if (s.mapMode >= 7)
+                s.viewportExt = {double(r.i32(8)), double(r.i32(12))};
+            break;
         case 12: s.viewportOrg = {double(r.i32(8)), double(r.i32(12))}; break;
         case 31: case 32: // SCALEVIEWPORTEXTEX, SCALEWINDOWEXTEX
-            if (r.i32(12) && r.i32(20)) {
+            if (r.i32(12) && r.i32(20) && s.mapMode >= 7) {
                 Pt &ext = type == 31 ? s.viewportExt : s.windowExt;
                 ext = {ext.x * r.i32(8) / r.i32(12), ext.y * r.i32(16) / r.i32(20)};
             }

@@ -66,14 +66,22 @@ public:
             m_dev.polyDraw(pts, types);
             break;
         }
-        case EMR_SETWINDOWEXTEX: s.windowExt = QSizeF(r.i32(8), r.i32(12)); break;
+        // Extents count only in the two scalable map modes; set in any
+        // other, they are ignored.
+        case EMR_SETWINDOWEXTEX:
+            if (s.mapMode >= MM_ISOTROPIC)
+                s.windowExt = QSizeF(r.i32(8), r.i32(12));
+            break;
         case EMR_SETWINDOWORGEX: s.windowOrg = QPointF(r.i32(8), r.i32(12)); break;
-        case EMR_SETVIEWPORTEXTEX: s.viewportExt = QSizeF(r.i32(8), r.i32(12)); break;
+        case EMR_SETVIEWPORTEXTEX:
+            if (s.mapMode >= MM_ISOTROPIC)
+                s.viewportExt = QSizeF(r.i32(8), r.i32(12));
+            break;
         case EMR_SETVIEWPORTORGEX: s.viewportOrg = QPointF(r.i32(8), r.i32(12)); break;
         case EMR_SCALEVIEWPORTEXTEX:
         case EMR_SCALEWINDOWEXTEX: {
             const int32_t xd = r.i32(12), yd = r.i32(20);
-            if (xd == 0 || yd == 0)
+            if (xd == 0 || yd == 0 || s.mapMode < MM_ISOTROPIC)
                 break;
             QSizeF &ext = record.type == EMR_SCALEVIEWPORTEXTEX ? s.viewportExt : s.windowExt;
             ext = QSizeF(ext.width() * r.i32(8) / xd, ext.height() * r.i32(16) / yd);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -178,17 +179,20 @@ void TSearchEngine::Scanner::ReadEditorBuffer(toolbox::ide::TIToolServices &tool
     Matcher.Scan();
 }
 
-// Workers take the files in list order, at most Window files ahead of the
-// one being handed over, and only while the results waiting for the hand-over
-// take less than Budget bytes (the next file to hand over is always taken):
-// what waits stays small whatever the number of files and matches. A slot per
-// file in that window holds its outcome.
+// Workers take the files in list order, as soon as they are listed, at most
+// Window files ahead of the one being handed over, and only while the results
+// waiting for the hand-over take less than Budget bytes (the next file to hand
+// over is always taken): what waits stays small whatever the number of files
+// and matches. A slot per file in that window holds its outcome.
 class TSearchEngine::WorkerPool {
 public:
-    WorkerPool(const std::vector<std::string> &files, const std::vector<bool> &fromEditor,
-               std::vector<std::unique_ptr<Scanner>> &scanners)
-        : Files(files), FromEditor(fromEditor), Window(std::max<size_t>(16, 4 * (scanners.size() + 1))), Slots(Window),
-          Ready(Window, false)
+    struct Entry {
+        std::string Name;
+        bool FromEditor; // read through the tool services by the engine's thread
+    };
+
+    explicit WorkerPool(std::vector<std::unique_ptr<Scanner>> &scanners)
+        : Window(std::max<size_t>(16, 4 * (scanners.size() + 1))), Slots(Window), Ready(Window, false)
     {
         try {
             for (auto &s : scanners)
@@ -199,6 +203,17 @@ public:
         }
     }
     ~WorkerPool() { Shutdown(); }
+
+    // The list grows while the workers search; they see it in small batches.
+    void Add(const std::string &name, bool fromEditor)
+    {
+        Staged.push_back({name, fromEditor});
+        if (Staged.size() == 32)
+            Publish(false);
+    }
+    void EndList() { Publish(true); }
+    size_t Count() const { return List.size(); } // once the list is complete
+    const Entry &At(size_t i) const { return List[i]; }
 
     // File i's outcome; i must be the next file to hand over. Until it is
     // ready the caller scans files ahead itself, so it only sleeps when every
@@ -213,13 +228,14 @@ public:
                 Waiting -= out.Bytes;
                 return;
             }
-            if (Next < Files.size() && MayTakeNext()) {
+            if (Next < Listed && MayTakeNext()) {
                 const size_t j = Next++;
-                if (FromEditor[j])
+                if (List[j].FromEditor)
                     continue;
+                const std::string &name = List[j].Name;
                 lock.unlock();
                 FileOutcome done;
-                own.SearchDiskFile(Files[j], done);
+                own.SearchDiskFile(name, done);
                 done.Measure();
                 lock.lock();
                 Waiting += done.Bytes;
@@ -241,21 +257,37 @@ public:
     }
 
 private:
+    void Publish(bool last)
+    {
+        {
+            std::lock_guard lock(M);
+            // A deque keeps its elements in place as it grows; a worker holds
+            // on to an entry only after taking it under the lock.
+            for (Entry &e : Staged)
+                List.push_back(std::move(e));
+            Listed = List.size();
+            ListDone = last;
+        }
+        Staged.clear();
+        WorkCv.notify_all();
+    }
     void Work(Scanner &scanner)
     {
         for (;;) {
+            const std::string *name;
             size_t i;
             {
                 std::unique_lock lock(M);
-                WorkCv.wait(lock, [&] { return Halted || Next >= Files.size() || MayTakeNext(); });
-                if (Halted || Next >= Files.size())
+                WorkCv.wait(lock, [&] { return Halted || (Next < Listed && MayTakeNext()) || (ListDone && Next >= Listed); });
+                if (Halted || Next >= Listed)
                     return;
                 i = Next++;
+                if (List[i].FromEditor)
+                    continue;
+                name = &List[i].Name;
             }
-            if (FromEditor[i])
-                continue; // read through the tool services by the engine's thread
             FileOutcome out;
-            scanner.SearchDiskFile(Files[i], out);
+            scanner.SearchDiskFile(*name, out);
             out.Measure();
             {
                 std::lock_guard lock(M);
@@ -279,15 +311,17 @@ private:
         Threads.clear();
     }
 
-    const std::vector<std::string> &Files;
-    const std::vector<bool> &FromEditor;
+    static constexpr size_t Budget = 8u << 20;
     const size_t Window;
     std::mutex M;
-    std::condition_variable WorkCv; // a slot came free, or the end
+    std::condition_variable WorkCv; // files listed, a slot came free, or the end
     std::condition_variable DoneCv; // an outcome is ready
+    std::deque<Entry> List;
+    std::vector<Entry> Staged; // the engine's thread only
+    size_t Listed = 0;         // entries of List the workers may take
+    bool ListDone = false;
     std::vector<FileOutcome> Slots;
     std::vector<bool> Ready;
-    static constexpr size_t Budget = 8u << 20;
     size_t Next = 0;     // the next file to take
     size_t Consumed = 0; // files handed over so far
     size_t Waiting = 0;  // bytes of the results in the slots
@@ -326,24 +360,7 @@ void TSearchEngine::Execute()
         if (Request.FileSpec.empty())
             throw EInvalidFileSpec();
         { Scanner check(Request, Stop); } // an invalid expression ends the search before any file is listed
-        std::vector<std::string> files;
-        if (Request.SearchProject) {
-            if (ToolServices)
-                ToolServices->EnumProjectUnits([&](const std::string &fileName, const std::string &, const std::string &) {
-                    files.push_back(fileName);
-                    return !Stop.load();
-                });
-        } else {
-            ParseFileSpecs(Request.FileSpec, Request.DefaultExts, (Request.Options & soSubDirs) != 0, files, &Stop);
-        }
-        if (Stop.load()) {
-            TotalLines = 0; // stopped while the list was built
-            ElapsedTicks = 0;
-        } else {
-            if (files.empty())
-                throw ENoFilesFound();
-            SearchFileList(files);
-        }
+        SearchFileList();
     } catch (const EInOutError &e) {
         Error = std::string(e.what()) + " (" + CurrentFile + ")";
     } catch (const std::exception &e) {
@@ -352,7 +369,7 @@ void TSearchEngine::Execute()
     Sync([this] { SearchFinished(); });
 }
 
-void TSearchEngine::SearchFileList(const std::vector<std::string> &files)
+void TSearchEngine::SearchFileList()
 {
     TotalLines = 0;
     const uint32_t started = Clock.tickCount();
@@ -365,30 +382,41 @@ void TSearchEngine::SearchFileList(const std::vector<std::string> &files)
                 if (auto editor = module->GetEditorInterface())
                     editorHasView = editor->GetViewCount() > 0;
     }
-    std::vector<bool> fromEditor(files.size(), false);
-    size_t diskFiles = files.size();
-    if (ToolServices && editorHasView)
-        for (size_t i = 0; i < files.size(); ++i)
-            if (ToolServices->IsFileOpen(files[i])) {
-                fromEditor[i] = true;
-                --diskFiles;
-            }
 
-    // This thread scans too, between handing files over.
+    // This thread lists the files while the workers search those listed so
+    // far, then hands the results over, scanning files ahead meanwhile.
     Scanner own(Request, Stop);
-    size_t workers = Workers ? Workers : std::max(1u, std::thread::hardware_concurrency());
-    workers = std::min(workers, diskFiles);
+    const size_t workers = Workers ? Workers : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<Scanner>> scanners;
     for (size_t w = 1; w < workers; ++w)
         scanners.push_back(std::make_unique<Scanner>(Request, Stop));
-    WorkerPool pool(files, fromEditor, scanners);
+    WorkerPool pool(scanners);
+    auto add = [&](const std::string &name) {
+        pool.Add(name, ToolServices && editorHasView && ToolServices->IsFileOpen(name));
+        return !Stop.load();
+    };
+    if (Request.SearchProject) {
+        if (ToolServices)
+            ToolServices->EnumProjectUnits(
+                [&](const std::string &fileName, const std::string &, const std::string &) { return add(fileName); });
+    } else {
+        ParseFileSpecs(Request.FileSpec, Request.DefaultExts, (Request.Options & soSubDirs) != 0, add, &Stop);
+    }
+    pool.EndList();
+    if (Stop.load()) {
+        ElapsedTicks = 0; // stopped while the list was built: nothing is handed over
+        return;
+    }
+    if (pool.Count() == 0)
+        throw ENoFilesFound();
 
-    for (size_t i = 0; i < files.size(); ++i) {
-        CurrentFile = files[i];
+    for (size_t i = 0; i < pool.Count(); ++i) {
+        const WorkerPool::Entry &entry = pool.At(i);
+        CurrentFile = entry.Name;
         FileOutcome out;
-        if (fromEditor[i]) {
-            own.Begin(files[i]);
-            own.ReadEditorBuffer(*ToolServices, files[i]);
+        if (entry.FromEditor) {
+            own.Begin(entry.Name);
+            own.ReadEditorBuffer(*ToolServices, entry.Name);
             own.Finish(out);
         } else {
             pool.Take(i, out, own);

@@ -165,6 +165,38 @@ __attribute__((target("avx2"))) const uint8_t *FindAnyAvx2(const uint8_t *p, con
     return FindAnySse2(p, e, set, n);
 }
 
+// The first start s in [s, lastStart] with buf[s + o1] one of set1[0..n1)
+// and buf[s + o2] one of set2[0..n2) (n1, n2 from 1 to 4); -1 if none. Two
+// bytes of a run tested together let far fewer candidates through than one.
+__attribute__((target("avx2"))) ptrdiff_t FindPairAvx2(const uint8_t *buf, ptrdiff_t s, ptrdiff_t lastStart,
+                                                        ptrdiff_t o1, const uint8_t *set1, size_t n1, ptrdiff_t o2,
+                                                        const uint8_t *set2, size_t n2)
+{
+    auto byte = [](const uint8_t *set, size_t n, size_t k) { return static_cast<char>(set[k < n ? k : 0]); };
+    const __m256i a0 = _mm256_set1_epi8(byte(set1, n1, 0)), a1 = _mm256_set1_epi8(byte(set1, n1, 1)),
+                  a2 = _mm256_set1_epi8(byte(set1, n1, 2)), a3 = _mm256_set1_epi8(byte(set1, n1, 3));
+    const __m256i b0 = _mm256_set1_epi8(byte(set2, n2, 0)), b1 = _mm256_set1_epi8(byte(set2, n2, 1)),
+                  b2 = _mm256_set1_epi8(byte(set2, n2, 2)), b3 = _mm256_set1_epi8(byte(set2, n2, 3));
+    // A start s + 31 <= lastStart keeps both loads inside the run's reach.
+    while (s + 31 <= lastStart) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + s + o1));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(buf + s + o2));
+        const __m256i m1 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, a0), _mm256_cmpeq_epi8(v, a1)),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(v, a2), _mm256_cmpeq_epi8(v, a3)));
+        const __m256i m2 = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(w, b0), _mm256_cmpeq_epi8(w, b1)),
+                                           _mm256_or_si256(_mm256_cmpeq_epi8(w, b2), _mm256_cmpeq_epi8(w, b3)));
+        const uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(m1, m2)));
+        if (mask)
+            return s + __builtin_ctz(mask);
+        s += 32;
+    }
+    auto in = [](const uint8_t *set, size_t n, uint8_t b) { return std::memchr(set, b, n) != nullptr; };
+    for (; s <= lastStart; ++s)
+        if (in(set1, n1, buf[s + o1]) && in(set2, n2, buf[s + o2]))
+            return s;
+    return -1;
+}
+
 const bool HaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -199,8 +231,8 @@ const uint8_t *FindInTable(const uint8_t *p, const uint8_t *e, const std::array<
 void TSearchMatcher::BuildPrefilter()
 {
     Kind = Filter::None;
-    Run.clear();
-    Seek.clear();
+    Main = RunFilter();
+    Others.clear();
     const int len = static_cast<int>(PatternText.size());
 
     auto literalSet = [&](int c) {
@@ -296,7 +328,7 @@ void TSearchMatcher::BuildPrefilter()
     // Every element is passed by every match, so one that no byte can pass
     // means the pattern never matches.
     double best = 1e300;
-    size_t bestRun = 0, bestElem = 0;
+    size_t bestRun = 0;
     for (size_t r = 0; r < runs.size() && !never; ++r)
         for (size_t j = 0; j < runs[r].size(); ++j) {
             const auto &s = runs[r][j];
@@ -308,7 +340,6 @@ void TSearchMatcher::BuildPrefilter()
             if (f < best) {
                 best = f;
                 bestRun = r;
-                bestElem = j;
             }
         }
     if (never) {
@@ -317,47 +348,104 @@ void TSearchMatcher::BuildPrefilter()
     }
     if (best == 1e300)
         return; // nothing required: every line goes to the machine
-    const auto &chosen = runs[bestRun][bestElem];
-    for (int b = 0; b < 256; ++b)
-        if (chosen[b])
-            Seek.push_back(static_cast<uint8_t>(b));
-    // Too many candidates to be worth a search of their own.
-    if (Seek.size() > 64)
+
+    auto bytesOf = [](const std::array<bool, 256> &set) {
+        std::vector<uint8_t> bytes;
+        for (int b = 0; b < 256; ++b)
+            if (set[b])
+                bytes.push_back(static_cast<uint8_t>(b));
+        return bytes;
+    };
+    // A run's filter, or false when its rarest element has too many bytes to
+    // be worth a search of its own.
+    auto makeFilter = [&](const std::vector<std::array<bool, 256>> &run, RunFilter &f) {
+        f.Elems = run;
+        double first = 1e300;
+        for (size_t j = 0; j < run.size(); ++j)
+            if (const double fr = SetFrequency(run[j]); fr < first) {
+                first = fr;
+                f.Offset = static_cast<ptrdiff_t>(j);
+            }
+        f.Seek = bytesOf(run[static_cast<size_t>(f.Offset)]);
+        if (f.Seek.size() > 64)
+            return false;
+        // memchr for one rare byte is hard to beat; a set of bytes, or a
+        // common byte, is better tested together with a second element.
+        if (f.Seek.size() <= 4 && (f.Seek.size() > 1 || first > 0.02)) {
+            double second = 1e300;
+            for (size_t j = 0; j < run.size(); ++j) {
+                const std::vector<uint8_t> bytes = bytesOf(run[j]);
+                if (static_cast<ptrdiff_t>(j) == f.Offset || bytes.size() > 4)
+                    continue;
+                if (const double fr = SetFrequency(run[j]); fr < second) {
+                    second = fr;
+                    f.PairOffset = static_cast<ptrdiff_t>(j);
+                    f.PairSeek = bytes;
+                }
+            }
+        }
+        return true;
+    };
+    if (!makeFilter(runs[bestRun], Main))
         return;
-    Run = runs[bestRun];
-    RunOffset = static_cast<ptrdiff_t>(bestElem);
+    for (size_t r = 0; r < runs.size(); ++r) {
+        RunFilter other;
+        if (r != bestRun && !runs[r].empty() && makeFilter(runs[r], other))
+            Others.push_back(std::move(other));
+    }
     Kind = Filter::Run;
+}
+
+ptrdiff_t TSearchMatcher::FindRun(const RunFilter &f, ptrdiff_t from, ptrdiff_t limit) const
+{
+    const ptrdiff_t len = static_cast<ptrdiff_t>(f.Elems.size());
+    const ptrdiff_t lastStart = limit - len;
+    auto whole = [&](ptrdiff_t start) {
+        for (ptrdiff_t j = 0; j < len; ++j)
+            if (!f.Elems[static_cast<size_t>(j)][Buf[start + j]])
+                return false;
+        return true;
+    };
+#if TROVIX_AVX2
+    if (f.PairOffset >= 0 && HaveAvx2) {
+        for (ptrdiff_t s = from; s <= lastStart; ++s) {
+            s = FindPairAvx2(Buf, s, lastStart, f.Offset, f.Seek.data(), f.Seek.size(), f.PairOffset,
+                             f.PairSeek.data(), f.PairSeek.size());
+            if (s < 0)
+                return -1;
+            if (whole(s))
+                return s;
+        }
+        return -1;
+    }
+#endif
+    if (from > lastStart)
+        return -1;
+    const uint8_t *q = Buf + from + f.Offset;
+    const uint8_t *const qEnd = Buf + lastStart + f.Offset + 1;
+    while (q < qEnd) {
+        const uint8_t *hit;
+        if (f.Seek.size() == 1)
+            hit = static_cast<const uint8_t *>(std::memchr(q, f.Seek[0], static_cast<size_t>(qEnd - q)));
+        else if (f.Seek.size() <= 4)
+            hit = FindAny(q, qEnd, f.Seek.data(), f.Seek.size());
+        else
+            hit = FindInTable(q, qEnd, f.Elems[static_cast<size_t>(f.Offset)]);
+        if (!hit)
+            return -1;
+        const ptrdiff_t start = hit - Buf - f.Offset;
+        if (whole(start))
+            return start;
+        q = hit + 1;
+    }
+    return -1;
 }
 
 ptrdiff_t TSearchMatcher::NextCandidate(ptrdiff_t from) const
 {
     if (Kind == Filter::None)
         return from;
-    const ptrdiff_t runLen = static_cast<ptrdiff_t>(Run.size());
-    const uint8_t *const limit = Buf + End + 1; // the terminating NUL may match
-    const uint8_t *q = Buf + from + RunOffset;
-    const std::array<bool, 256> &seekSet = Run[static_cast<size_t>(RunOffset)];
-    while (q < limit) {
-        const uint8_t *hit;
-        if (Seek.size() == 1)
-            hit = static_cast<const uint8_t *>(std::memchr(q, Seek[0], static_cast<size_t>(limit - q)));
-        else if (Seek.size() <= 4)
-            hit = FindAny(q, limit, Seek.data(), Seek.size());
-        else
-            hit = FindInTable(q, limit, seekSet);
-        if (!hit)
-            return -1;
-        const ptrdiff_t start = hit - Buf - RunOffset;
-        if (start + runLen - 1 <= End) {
-            ptrdiff_t j = 0;
-            while (j < runLen && Run[static_cast<size_t>(j)][Buf[start + j]])
-                ++j;
-            if (j == runLen)
-                return start;
-        }
-        q = hit + 1;
-    }
-    return -1;
+    return FindRun(Main, from, End + 1); // the terminating NUL may match
 }
 
 void TSearchMatcher::ScanLines(bool expression)
@@ -383,6 +471,17 @@ void TSearchMatcher::ScanLines(bool expression)
             if (const void *lf = memrchr(Buf + P, LF, static_cast<size_t>(c - P)))
                 ls = static_cast<const uint8_t *>(lf) - Buf + 1;
         LineCounter += static_cast<int32_t>(CountLF(Buf + P, Buf + ls));
+        if (!Others.empty()) {
+            const void *lf = std::memchr(Buf + c, LF, static_cast<size_t>(End + 1 - c));
+            const ptrdiff_t le = lf ? static_cast<const uint8_t *>(lf) - Buf : End + 1;
+            if (!std::all_of(Others.begin(), Others.end(), [&](const RunFilter &f) { return FindRun(f, ls, le) >= 0; })) {
+                if (!lf)
+                    return; // the last line
+                ++LineCounter;
+                P = le + 1;
+                continue;
+            }
+        }
         const LineRun r = expression ? RunExpression(ls, true) : RunPlain(ls, true);
         if (r.Then == LineRun::CountRest && r.Next <= End)
             LineCounter += static_cast<int32_t>(CountLF(Buf + r.Next, Buf + End + 1));

@@ -157,14 +157,25 @@ private:
     const uint8_t *Buf = nullptr;
     ptrdiff_t End = 0; // position of the terminating NUL
 
-    // Prefilter: a byte run every match must contain, located by one of its
-    // bytes (the rarest), whose preimages under the translate table are Seek.
-    // Each element of the run is the set of raw bytes that can stand there.
+    // Prefilter: runs of bytes every match must contain in its line. Each
+    // element of a run is the set of raw bytes that can stand there (the
+    // preimages under the translate table). A run is located by one element,
+    // the rarest, or by two at once where that is quicker; the run holding the
+    // rarest element of all finds the candidate lines, and each other run
+    // must be in a candidate's line too before the machine runs over it.
+    struct RunFilter {
+        std::vector<std::array<bool, 256>> Elems;
+        ptrdiff_t Offset = 0;      // the element looked for first
+        std::vector<uint8_t> Seek; // its bytes
+        ptrdiff_t PairOffset = -1; // an element tested in the same step, or -1
+        std::vector<uint8_t> PairSeek;
+    };
+    // The first start at or after from of a run that ends before limit.
+    ptrdiff_t FindRun(const RunFilter &f, ptrdiff_t from, ptrdiff_t limit) const;
     enum class Filter { None, Never, Run };
     Filter Kind = Filter::None;
-    std::vector<std::array<bool, 256>> Run;
-    ptrdiff_t RunOffset = 0;   // the element looked for first
-    std::vector<uint8_t> Seek; // its bytes
+    RunFilter Main;
+    std::vector<RunFilter> Others;
 };
 
 // Where the results go: the window's tree and status bar, the command line's
@@ -208,7 +219,9 @@ public:
     void Terminate() { Stop.store(true); }
     bool Terminated() const { return Stop.load(); }
 
-    void SearchFileList(const std::vector<std::string> &files);
+    // Lists the files and searches them; the list is walked while the
+    // workers already search the files listed so far.
+    void SearchFileList();
     void UpdateTree();     // owner's thread: hands over every complete file not yet handed over
     void SearchFinished(); // owner's thread
 

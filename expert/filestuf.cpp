@@ -134,7 +134,7 @@ const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, s
     return own;
 }
 
-void Walk(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
+void Walk(const std::string &directory, const std::string &mask, bool descend, const TFoundProc &found,
           ListingCache *cache, const std::atomic<bool> *stop)
 {
     if (directory.empty() || (stop && stop->load(std::memory_order_relaxed)))
@@ -149,12 +149,12 @@ void Walk(const std::string &directory, const std::string &mask, bool descend, s
     for (const Entry &e : entries) {
         if (e.Kind == EntryKind::Directory) {
             if (descend)
-                Walk(dir + e.Name, mask, true, list, cache, stop);
+                Walk(dir + e.Name, mask, true, found, cache, stop);
             continue;
         }
         const std::string lower = toolbox::lowerCaseAZ(e.Name);
         if (WildMatch(maskName, lower) && WildMatch(maskExt, ExtensionOf(lower)))
-            list.push_back(dir + e.Name);
+            found(dir + e.Name);
     }
 }
 
@@ -163,11 +163,17 @@ void Walk(const std::string &directory, const std::string &mask, bool descend, s
 void FindFiles(const std::string &directory, const std::string &mask, bool descend, std::vector<std::string> &list,
                const std::atomic<bool> *stop)
 {
-    Walk(directory, mask, descend, list, nullptr, stop);
+    Walk(directory, mask, descend, [&](const std::string &path) { list.push_back(path); }, nullptr, stop);
 }
 
 void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend,
                     std::vector<std::string> &list, const std::atomic<bool> *stop)
+{
+    ParseFileSpecs(specs, extensions, descend, [&](const std::string &path) { list.push_back(path); }, stop);
+}
+
+void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend, const TFoundProc &found,
+                    const std::atomic<bool> *stop)
 {
     ListingCache cache;
     for (const std::string &raw : SplitList(specs)) {
@@ -177,7 +183,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
             --sep;
         // sep: length of the path part, up to and including the last separator
         if (item.find('.', sep) != std::string::npos) {
-            Walk(item.substr(0, sep), item.substr(sep), descend, list, &cache, stop);
+            Walk(item.substr(0, sep), item.substr(sep), descend, found, &cache, stop);
             continue;
         }
         std::string dir = item;
@@ -187,7 +193,7 @@ void ParseFileSpecs(const std::string &specs, const std::string &extensions, boo
         if (exts.empty())
             exts.emplace_back();
         for (const std::string &ext : exts)
-            Walk(dir, "*." + ext, descend, list, &cache, stop);
+            Walk(dir, "*." + ext, descend, found, &cache, stop);
     }
 }
 

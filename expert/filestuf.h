@@ -2,6 +2,7 @@
 // File enumeration for the search: file specifications, directory walks and
 // the wildcard test. "/" separates path components; "\" is taken as "/".
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ namespace trovix {
 // of the extensions (separated by ";").
 void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend,
                     std::vector<std::string> &list, const std::atomic<bool> *stop = nullptr);
+// The same, handing each file to found as soon as it is listed.
+using TFoundProc = std::function<void(const std::string &path)>;
+void ParseFileSpecs(const std::string &specs, const std::string &extensions, bool descend, const TFoundProc &found,
+                    const std::atomic<bool> *stop = nullptr);
 // Appends directory + name for each matching file, entries in name order,
 // each subdirectory walked where it comes in that order. Hidden (dot) entries
 // and links to directories are left out.

@@ -1,5 +1,6 @@
 #include "editbuffer.h"
 #include "editwindow.h"
+#include "localnames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,8 +69,7 @@ std::string THostFiles::Normalise(const std::string &fileName)
 {
     if (fileName.empty())
         return {};
-    const QString name = QFile::decodeName(QByteArray::fromStdString(fileName));
-    return QFile::encodeName(QDir::cleanPath(QFileInfo(name).absoluteFilePath())).toStdString();
+    return toLocal(QDir::cleanPath(QFileInfo(fromLocal(fileName)).absoluteFilePath()));
 }
 
 void THostFiles::Add(std::shared_ptr<TEditBuffer> buffer)

@@ -1,4 +1,5 @@
 #include "editwindow.h"
+#include "localnames.h"
 
 #include "oophilit.h"
 
@@ -32,8 +33,6 @@ namespace idehost {
 
 namespace {
 
-std::string localPath(const QString &fileName) { return QFile::encodeName(fileName).toStdString(); }
-
 QFont editorFont()
 {
     QFont f(QStringLiteral("DejaVu Sans Mono"));
@@ -42,22 +41,11 @@ QFont editorFont()
     return f;
 }
 
-// The convention of the first line end; CR LF for a file without one.
-std::string lineEndOf(std::string_view bytes)
-{
-    const size_t i = bytes.find_first_of("\r\n");
-    if (i == std::string_view::npos)
-        return "\r\n";
-    if (bytes[i] == '\n')
-        return "\n";
-    return i + 1 < bytes.size() && bytes[i + 1] == '\n' ? "\r\n" : "\r";
-}
-
 } // namespace
 
 TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highlighter, QWidget *parent)
     : QWidget(parent), Name(fileName),
-      EditBuffer(std::make_shared<TEditBuffer>(localPath(fileName)))
+      EditBuffer(std::make_shared<TEditBuffer>(toLocal(fileName)))
 {
     setObjectName(QStringLiteral("EditPage"));
     pgutEdit = new TPlusGutter(this);
@@ -104,11 +92,10 @@ void TEditPage::Load()
 {
     std::string bytes;
     try {
-        bytes = toolbox::readFileBytes(localPath(Name));
+        bytes = toolbox::readFileBytes(toLocal(Name));
     } catch (const std::system_error &) {
         throw EFOpenError(("Cannot open file " + Name).toStdString());
     }
-    LineEnd = lineEndOf(bytes);
     pmmoEdit->loadFromBytes(bytes);
     pmmoEdit->setModified(false);
     RefreshBuffer();
@@ -117,23 +104,11 @@ void TEditPage::Load()
 
 void TEditPage::SaveAs(const QString &fileName)
 {
-    std::string bytes = pmmoEdit->saveToBytes();
-    if (LineEnd != "\r\n") {
-        std::string out;
-        out.reserve(bytes.size());
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                out += LineEnd;
-                ++i;
-            } else {
-                out += bytes[i];
-            }
-        }
-        bytes.swap(out);
-    }
+    // The memo writes the line ends the file was read with.
+    const std::string bytes = pmmoEdit->saveToBytes();
     // A temporary file renamed over the old one: a failed save leaves the file as it was.
     try {
-        toolbox::writeFileAtomically(localPath(fileName), bytes);
+        toolbox::writeFileAtomically(toLocal(fileName), bytes);
     } catch (const std::system_error &) {
         throw EFCreateError(("Cannot create file " + fileName).toStdString());
     }
@@ -142,7 +117,7 @@ void TEditPage::SaveAs(const QString &fileName)
         Name = fileName;
         // The buffer is named by its file; a renamed page gets a new one.
         EditBuffer->Close();
-        EditBuffer = std::make_shared<TEditBuffer>(localPath(fileName));
+        EditBuffer = std::make_shared<TEditBuffer>(toLocal(fileName));
         EditBuffer->Attach(this);
         RefreshBuffer();
         UpdatePositions();
@@ -266,8 +241,7 @@ TEditWindow::~TEditWindow()
 
 TEditPage *TEditWindow::OpenFile(const QString &fileName)
 {
-    const QString name = QFile::decodeName(QByteArray::fromStdString(
-        idehost::THostFiles::Normalise(QFile::encodeName(fileName).toStdString())));
+    const QString name = idehost::fromLocal(idehost::THostFiles::Normalise(idehost::toLocal(fileName)));
     if (TEditPage *page = PageOf(name)) {
         ShowPage(page);
         return page;

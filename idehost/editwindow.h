@@ -66,7 +66,6 @@ private:
     void UpdatePositions();
 
     QString Name;
-    std::string LineEnd = "\r\n";
     toolbox::TPlusGutter *pgutEdit;
     toolbox::TPlusMemo *pmmoEdit;
     std::shared_ptr<TEditBuffer> EditBuffer;

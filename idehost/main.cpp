@@ -7,6 +7,7 @@
 #include "toolbox/inifile.h"
 #include "toolbox/paths.h"
 #include "toolbox/registry.h"
+#include "toolbox/ui/dialogs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -45,9 +46,15 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    idehost::EnsureIdeInstalled(version, idehost::DefaultRootDir(version));
     idehost::TIdeMainWindow window(toolbox::ui::defaultDialogs(), version);
     window.show();
+    try {
+        idehost::EnsureIdeInstalled(version, idehost::DefaultRootDir(version));
+    } catch (const toolbox::Exception &e) {
+        // Without its registry the IDE still edits; it just finds no experts.
+        toolbox::ui::defaultDialogs().message(&window, QString::fromStdString(e.message()),
+                                              toolbox::ui::MsgDlgType::Error, toolbox::ui::mbOK);
+    }
     window.LoadExperts();
     for (const QString &f : files) {
         const QString suffix = QFileInfo(f).suffix().toLower();

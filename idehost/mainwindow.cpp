@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "localnames.h"
 #include "project.h"
 
 #include "toolbox/memo/plusmemo.h"
@@ -18,23 +19,13 @@
 #include <QTreeWidget>
 
 #include <cstdlib>
-#include <sys/stat.h>
+#include <filesystem>
 
 using namespace toolbox::ui;
 
 namespace idehost {
 
 namespace {
-
-QString decode(const std::string &s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
-std::string encode(const QString &s) { return QFile::encodeName(s).toStdString(); }
-
-void makeFolders(const std::string &path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0755);
-}
 
 } // namespace
 
@@ -57,7 +48,8 @@ std::string EnsureIdeInstalled(int ideVersion, const std::string &defaultRootDir
         return machine.readString("RootDir").value_or(std::string());
     machine.openKey(IdeKey(ideVersion), true);
     machine.writeString("RootDir", defaultRootDir);
-    makeFolders(defaultRootDir + "/BIN");
+    std::error_code ignored; // a folder that cannot be made shows when the installer copies
+    std::filesystem::create_directories(defaultRootDir + "/BIN", ignored);
     return defaultRootDir;
 }
 
@@ -278,7 +270,7 @@ bool TIdeMainWindow::OpenProject(const QString &projectFile)
 {
     std::vector<TProjectUnit> units;
     try {
-        units = ReadProjectUnits(encode(projectFile));
+        units = ReadProjectUnits(toLocal(projectFile));
     } catch (const toolbox::Exception &e) {
         DialogsRef.message(this, QString::fromStdString(e.message()), MsgDlgType::Error, mbOK);
         return false;
@@ -287,8 +279,8 @@ bool TIdeMainWindow::OpenProject(const QString &projectFile)
     std::vector<THostFiles::Unit> list;
     tvProject->clear();
     for (const TProjectUnit &u : units) {
-        auto *item = new QTreeWidgetItem(tvProject, {decode(u.UnitName), decode(u.FormName), decode(u.FileName)});
-        item->setData(0, Qt::UserRole, decode(u.FileName));
+        auto *item = new QTreeWidgetItem(tvProject, {fromLocal(u.UnitName), fromLocal(u.FormName), fromLocal(u.FileName)});
+        item->setData(0, Qt::UserRole, fromLocal(u.FileName));
         list.push_back({u.FileName, u.UnitName, u.FormName});
     }
     HostFiles.SetUnits(std::move(list));
@@ -340,19 +332,19 @@ void TIdeMainWindow::FileOpenProjectExecute()
         OpenProject(request.fileName);
 }
 
-bool TIdeMainWindow::OpenSourceFile(const std::string &fileName) { return OpenSource(decode(fileName)) != nullptr; }
+bool TIdeMainWindow::OpenSourceFile(const std::string &fileName) { return OpenSource(fromLocal(fileName)) != nullptr; }
 
 void TIdeMainWindow::ShowSourcePage(const std::string &fileName)
 {
     if (TEditWindow *w = EditWindow())
-        if (TEditPage *p = w->PageOf(decode(THostFiles::Normalise(fileName))))
+        if (TEditPage *p = w->PageOf(fromLocal(THostFiles::Normalise(fileName))))
             w->ShowPage(p);
 }
 
 void TIdeMainWindow::SetEditPos(const std::string &fileName, int index, toolbox::ide::TEditPos pos)
 {
     if (TEditWindow *w = EditWindow())
-        if (TEditPage *p = w->PageOf(decode(THostFiles::Normalise(fileName))))
+        if (TEditPage *p = w->PageOf(fromLocal(THostFiles::Normalise(fileName))))
             p->SetPos(index, pos);
 }
 

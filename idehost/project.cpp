@@ -1,4 +1,5 @@
 #include "project.h"
+#include "localnames.h"
 
 #include "toolbox/ansi.h"
 #include "toolbox/atomicfile.h"
@@ -109,9 +110,6 @@ std::string trim(const std::string &s)
     return s.substr(b, e - b);
 }
 
-QString local(const std::string &s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
-std::string local(const QString &s) { return QFile::encodeName(s).toStdString(); }
-
 } // namespace
 
 std::vector<TUsesEntry> ParseUsesClause(std::string_view source)
@@ -156,12 +154,12 @@ std::vector<TProjectUnit> ReadProjectUnits(const std::string &projectFile)
     } catch (const std::system_error &) {
         throw EProjectError("Cannot open file " + projectFile);
     }
-    const QDir dir = QFileInfo(local(projectFile)).absoluteDir();
+    const QDir dir = QFileInfo(fromLocal(projectFile)).absoluteDir();
 
     // Names beside the project, upper-cased, for the plain entries.
     std::map<std::string, QString> beside;
     for (const QString &name : dir.entryList(QDir::Files)) {
-        const std::string upper = toolbox::ansiUpperCase(local(name));
+        const std::string upper = toolbox::ansiUpperCase(toLocal(name));
         beside.emplace(upper, dir.filePath(name));
     }
 
@@ -169,7 +167,7 @@ std::vector<TProjectUnit> ReadProjectUnits(const std::string &projectFile)
     for (const TUsesEntry &e : ParseUsesClause(source)) {
         QString path;
         if (!e.InPath.empty()) {
-            QString written = local(e.InPath);
+            QString written = fromLocal(e.InPath);
             written.replace(QLatin1Char('\\'), QLatin1Char('/'));
             path = QDir::cleanPath(dir.absoluteFilePath(written));
         } else {
@@ -183,7 +181,7 @@ std::vector<TProjectUnit> ReadProjectUnits(const std::string &projectFile)
             if (path.isEmpty())
                 continue; // a unit of a library, not of the project
         }
-        units.push_back({e.Name, local(path), e.FormName});
+        units.push_back({e.Name, toLocal(path), e.FormName});
     }
     return units;
 }

@@ -5,6 +5,9 @@
 //    kate-syntax-highlighter (-s Pascal -f html) on the same file.
 // 2. In process: a full highlight, then one keystroke at the top, middle and
 //    end of the text (the edit hooks plus the lazy sweep of a screenful).
+// 3. Lines that once made the passes quadratic, 5 MB each, as one line and as
+//    the same text in 100-byte lines: a full highlight against 5 MB of the
+//    ordinary source, and one keystroke in the middle.
 //
 // Usage: highlight_bench [--runs N] [FILE]   (FILE defaults to the concatenation)
 #include "oophilit.h"
@@ -82,6 +85,62 @@ double keystroke(MemoText &m, TextPos at, std::string_view text)
     for (int p = std::max(0, at.par - 25); p < std::min(m.paragraphCount(), at.par + 25); ++p)
         m.prepareParagraph(p);
     return t;
+}
+
+// Median time of a full highlight of `text`, over `runs` runs.
+double fullHighlight(TOOPHighlighter &h, const std::string &text, int runs)
+{
+    std::vector<double> t;
+    for (int r = 0; r < runs; ++r) {
+        MemoText m;
+        m.setHighlighter(&h);
+        m.loadFromBytes(text);
+        auto t0 = Clock::now();
+        m.prepareAll();
+        t.push_back(seconds(Clock::now() - t0));
+    }
+    return median(t);
+}
+
+void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs)
+{
+    const size_t size = 5'000'000;
+    std::string ordinary;
+    while (ordinary.size() < size)
+        ordinary += source;
+    ordinary.resize(ordinary.rfind('\n', size) + 1);
+    const double tOrdinary = fullHighlight(h, ordinary, runs);
+    std::printf("5 MB of ordinary source, full highlight, median of %d: %.3f s\n", runs, tOrdinary);
+    const char *const units[] = {"x := 1 + $FF; begin end; ", "''", "{}", "$"};
+    for (const char *unit : units) {
+        std::string line;
+        while (line.size() < size)
+            line += unit;
+        line.resize(size);
+        std::string lines;
+        lines.reserve(size + size / 50);
+        for (size_t i = 0; i < size; i += 100) {
+            lines.append(line, i, 100);
+            lines += "\r\n";
+        }
+        for (const std::string *text : {&line, &lines}) {
+            const bool single = text == &line;
+            const double t = fullHighlight(h, *text, runs);
+            std::printf("'%s' repeated, %s: %.3f s, RATIO to ordinary source: %.2f  (target <= 3)\n", unit,
+                        single ? "one 5 MB line" : "100-byte lines", t, t / tOrdinary);
+            // One keystroke in the middle, with a view's screenful around it.
+            MemoText m;
+            m.setHighlighter(&h);
+            m.loadFromBytes(*text);
+            m.prepareAll();
+            const int par = m.paragraphCount() / 2;
+            const TextPos at{par, m.paragraphLength(par) / 2};
+            std::vector<double> k;
+            for (int i = 0; i < (single ? 5 : 51); ++i)
+                k.push_back(keystroke(m, at, "x"));
+            std::printf("  keystroke 'x' in the middle: %.2f ms  (target < 10 ms)\n", median(k) * 1e3);
+        }
+    }
 }
 
 } // namespace
@@ -188,6 +247,9 @@ int main(int argc, char **argv)
                         key, pl.name, pl.par + 1, k * 1e6, 100.0 * k / tFull);
         }
     }
+
+    // 3. Pathological lines.
+    pathologicalLines(h, data, runs);
     fs::remove_all(tmp);
     return 0;
 }

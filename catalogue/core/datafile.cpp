@@ -5,6 +5,7 @@
 #include "toolbox/atomicfile.h"
 
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace glyra {
@@ -188,8 +189,12 @@ CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset)
     CheckedRecord result;
     std::vector<std::string> &problems = result.problems;
     std::string raw;
+    // Lack of memory says nothing about the record: it must not be called
+    // damaged (compaction could drop it), so it propagates.
     try {
         raw = reader.ReadRawRecord(offset);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
         return result;
@@ -200,6 +205,8 @@ CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset)
     size_t consumed = 0;
     try {
         payload = decodeChunks(block, consumed);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
         return result;
@@ -212,6 +219,8 @@ CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset)
         problems.push_back(toolbox::format("%zu bytes after the last chunk", block.size() - consumed));
     try {
         CheckPictureData(kind, payload);
+    } catch (const std::bad_alloc &) {
+        throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());
     }

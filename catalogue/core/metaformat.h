@@ -51,4 +51,11 @@ private:
     size_t m_end;
 };
 
+// A placeable Windows metafile holding the drawing of an enhanced one: its
+// records played into Windows metafile records, in the reference device's
+// pixels. Throws EInvalidGraphic ("Metafile is not valid") when emf is not
+// an enhanced metafile that checks, or when its frame cannot be expressed
+// in a Windows metafile's 16-bit units.
+std::string ConvertEmfToWmf(std::string_view emf);
+
 } // namespace glyra

@@ -265,10 +265,15 @@ void TGlyraPicture::LoadFromFile(const std::string &path)
     Assign(kind, std::move(data));
 }
 
-std::string TGlyraPicture::FileImageFor(const std::string &/*path*/) const
+std::string TGlyraPicture::FileImageFor(const std::string &path) const
 {
     if (Empty())
         throw EInvalidGraphic(kBadPictureFormat);
+    // Under .wmf a metafile is written as a Windows metafile.
+    const size_t dot = path.find_last_of("./");
+    if (m_kind == TPictureKind::Metafile && dot != std::string::npos && path[dot] == '.' &&
+        toolbox::lowerCaseAZ(path.substr(dot + 1)) == "wmf" && IsEnhancedMetafile(m_data))
+        return ConvertEmfToWmf(m_data);
     return m_data;
 }
 
@@ -291,20 +296,7 @@ void TGlyraPicture::LoadFromDataFile(const std::string &dataFile, int32_t offset
 
 int32_t TGlyraPicture::AppendToDataFile(const std::string &dataFile) const
 {
-    const std::string record = EncodeRecord(m_kind, m_data);
-    OutputFile file(dataFile, OutputFile::Mode::OpenExisting);
-    if (file.size() < 4) {
-        // Records lie at 4 or beyond: offset 0 means "no record".
-        file.append(std::string_view(kDataFileSignature + file.size(), 4 - file.size()));
-    }
-    const uint64_t offset = file.size();
-    if (offset + record.size() > uint64_t(INT32_MAX))
-        throw EWriteError(toolbox::format("Cannot append to %s: a data file holds at most 2 GB", dataFile.c_str()));
-    file.append(record);
-    // The list file will name this record: it must be on the disk first.
-    file.sync();
-    file.close();
-    return static_cast<int32_t>(offset);
+    return AppendRecord(dataFile, m_kind, m_data);
 }
 
 } // namespace glyra

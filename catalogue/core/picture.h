@@ -86,7 +86,9 @@ public:
 
     // Reads the record at offset; the picture is unchanged when that fails.
     void LoadFromDataFile(const std::string &dataFile, int32_t offset);
-    // Appends the record of the held picture and returns its offset.
+    // Appends the record of the held picture and returns its offset. The
+    // catalogue's own appends go through CatalogueFiles::AppendPicture, which
+    // also takes the lock and checks the picture.
     int32_t AppendToDataFile(const std::string &dataFile) const;
 
 private:

@@ -13,4 +13,12 @@ int ListFile(const uint8_t *data, size_t size);
 // The input as a picture record: kind signature, block length, block.
 int Record(const uint8_t *data, size_t size);
 
+// The input as a BMP file, an icon file and a metafile: the checks and the
+// decoders stay inside the input and agree with each other.
+int Bitmap(const uint8_t *data, size_t size);
+int Icon(const uint8_t *data, size_t size);
+int Metafile(const uint8_t *data, size_t size);
+// The input as a metafile played onto a small image (needs Qt).
+int MetafilePlay(const uint8_t *data, size_t size);
+
 } // namespace glyra::fuzz

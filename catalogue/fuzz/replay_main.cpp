@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -129,7 +130,8 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--make-seeds") == 0)
         return makeSeeds(argv[2], argv[3]);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: glyra_fuzz_replay lzrw|list|record CORPUS_DIR [SECONDS [SEED]]\n"
+        std::fprintf(stderr, "usage: glyra_fuzz_replay lzrw|list|record|bitmap|icon|metafile|metaplay CORPUS_DIR "
+                             "[SECONDS [SEED]]\n"
                              "       glyra_fuzz_replay --make-seeds OUT_DIR PICTURES_DIR\n");
         return 2;
     }
@@ -137,13 +139,20 @@ int main(int argc, char **argv)
     Entry entry = target == "lzrw" ? glyra::fuzz::Lzrw
                   : target == "list" ? glyra::fuzz::ListFile
                   : target == "record" ? glyra::fuzz::Record
+                  : target == "bitmap" ? glyra::fuzz::Bitmap
+                  : target == "icon" ? glyra::fuzz::Icon
+                  : target == "metafile" ? glyra::fuzz::Metafile
+                  : target == "metaplay" ? glyra::fuzz::MetafilePlay
                                        : nullptr;
     if (!entry) {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 2.0;
-    const uint32_t seed = argc > 4 ? uint32_t(std::strtoul(argv[4], nullptr, 10)) : std::random_device{}();
+    // A fixed seed unless one is given (argument or GLYRA_FUZZ_SEED): a
+    // failure found in a test run is found again.
+    const char *seedText = argc > 4 ? argv[4] : std::getenv("GLYRA_FUZZ_SEED");
+    const uint32_t seed = seedText ? uint32_t(std::strtoul(seedText, nullptr, 10)) : 20261213u;
 
     std::vector<std::string> corpus;
     std::vector<fs::path> paths;
@@ -166,15 +175,25 @@ int main(int argc, char **argv)
     std::mt19937 rng(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     long runs = 0;
+    double slowest = 0;
     while (std::chrono::steady_clock::now() < end) {
         for (int k = 0; k < 64; ++k, ++runs) {
             std::string input = corpus[rng() % corpus.size()];
             mutate(input, rng);
             // An exactly sized copy: a read past the input is a read past the allocation.
             std::vector<uint8_t> exact(input.begin(), input.end());
+            const auto started = std::chrono::steady_clock::now();
             entry(exact.data(), exact.size());
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            slowest = std::max(slowest, took);
+            // Hostile counts and sizes must not make one input take long.
+            if (took > 5.0) {
+                writeFile("slow-input", input);
+                std::fprintf(stderr, "%s: one input took %.1f s (saved as slow-input)\n", target.c_str(), took);
+                return 1;
+            }
         }
     }
-    std::printf("%s: %ld mutated inputs, no fault\n", target.c_str(), runs);
+    std::printf("%s: %ld mutated inputs, no fault; the slowest took %.3f s\n", target.c_str(), runs, slowest);
     return 0;
 }

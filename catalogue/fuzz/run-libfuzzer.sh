@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the catalogue's fuzz targets with clang and libFuzzer and runs each
 # for a while. Usage: catalogue/fuzz/run-libfuzzer.sh [SECONDS] [TARGET...]
-# TARGET: lzrw, list, record (default: all). New inputs that libFuzzer finds
+# TARGET: lzrw, list, record, bitmap, icon, metafile (default: all). New inputs that libFuzzer finds
 # go to build/fuzz-libfuzzer/corpus-TARGET; the seeds in corpus/ stay as they are.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,13 +10,13 @@ out=${FUZZ_BUILD_DIR:-$root/build/fuzz-libfuzzer}
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(lzrw list record)
+[ ${#targets[@]} -eq 0 ] && targets=(lzrw list record bitmap icon metafile)
 cxx=${CXX_FUZZ:-$(command -v clang++-14 || command -v clang++)}
 
 mkdir -p "$out"
 sources=(
-  "$here/fuzz_targets.cpp" "$here/libfuzzer_main.cpp"
-  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,bmpformat,iconformat,metaformat,datafile}.cpp
+  "$here/fuzz_targets.cpp" "$here/fuzz_pictures.cpp" "$here/libfuzzer_main.cpp"
+  "$root"/catalogue/core/{lzrw,lists,listio,fileio,picture,bmpformat,iconformat,metaformat,emftowmf,datafile}.cpp
   "$root"/platform/base/src/{exception,ansi,atomicfile,paths}.cpp
 )
 for t in "${targets[@]}"; do
@@ -26,6 +26,9 @@ for t in "${targets[@]}"; do
     lzrw) entry=Lzrw max_len=32769 ;;
     list) entry=ListFile max_len=65600 ;;
     record) entry=Record max_len=65600 ;;
+    bitmap) entry=Bitmap max_len=65600 ;;
+    icon) entry=Icon max_len=65600 ;;
+    metafile) entry=Metafile max_len=65600 ;;
     *) echo "unknown target $t" >&2; exit 2 ;;
   esac
   bin=$out/glyra_fuzz_$t

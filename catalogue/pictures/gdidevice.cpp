@@ -320,7 +320,9 @@ QPen Device::devicePen() const
     else if (m_state.rop2 == 16)
         colour = Qt::white;
     // Pens are at least one device pixel wide.
-    const double width = pen.width * linearScale(logicalToDevice());
+    double width = std::abs(pen.width) * linearScale(logicalToDevice());
+    if (!std::isfinite(width) || width > kCoordLimit)
+        width = kCoordLimit;
     const bool cosmetic = width <= 1.0;
     QPen q(colour);
     q.setWidthF(cosmetic ? 0 : width);
@@ -370,8 +372,14 @@ QBrush Device::deviceBrush(const Brush &b) const
     case BS_HATCHED: {
         static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
                                                  Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-        QBrush q(colour, b.hatch < 6 ? hatches[b.hatch] : Qt::SolidPattern);
-        return q;
+        if (b.hatch < 6)
+            return QBrush(colour, hatches[b.hatch]);
+        // The solid "hatches": the brush's, the text's or the background's colour.
+        if (b.hatch == 8 || b.hatch == 9)
+            return QBrush(m_state.textColour);
+        if (b.hatch == 10 || b.hatch == 11)
+            return QBrush(m_state.bkColour);
+        return QBrush(colour);
     }
     case BS_PATTERN:
     case BS_DIBPATTERN:
@@ -391,7 +399,7 @@ void Device::fillWithBrush(const QPainterPath &device, const Brush &brush)
     // Hatches and patterns keep their size on the output, as on a screen.
     m_p.setTransform(QTransform());
     const QPainterPath out = m_out.map(device);
-    if (brush.style == BS_HATCHED && m_state.bkMode == 2)
+    if (brush.style == BS_HATCHED && brush.hatch < 6 && m_state.bkMode == 2)
         m_p.fillPath(out, m_state.bkColour);
     m_p.fillPath(out, deviceBrush(brush));
 }
@@ -658,7 +666,8 @@ void Device::strokeAndFillPath()
 void Device::widenPath()
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(std::max(1.0, m_state.pen.width * linearScale(logicalToDevice())));
+    const double width = std::abs(m_state.pen.width) * linearScale(logicalToDevice());
+    stroker.setWidth(std::isfinite(width) ? std::clamp(width, 1.0, kCoordLimit) : 1.0);
     m_path = stroker.createStroke(m_path);
 }
 
@@ -758,32 +767,34 @@ void Device::textOut(QPointF reference, const QString &text, const std::vector<d
     double height = std::abs(double(s.font.height)) * yScale;
     if (height < 0.5)
         height = s.font.height == 0 ? 12 * yScale : 0.5;
-    height = std::min(height, 1e5);
+    height = std::min(height, kCoordLimit);
+    // The font is made at most 1024 pixels high and scaled from there: Qt's
+    // glyph metrics are fixed point, and huge sizes overflow them.
     QFont font(s.font.face.isEmpty() ? QStringLiteral("Arial") : s.font.face);
-    font.setPixelSize(std::max(1, int(std::lround(height))));
-    const double fontScale = height / font.pixelSize();
+    font.setPixelSize(int(std::lround(std::clamp(height, 1.0, 1024.0))));
     if (s.font.weight > 0)
         font.setWeight(QFont::Weight(std::clamp(s.font.weight, 100, 900)));
     font.setItalic(s.font.italic);
     font.setUnderline(s.font.underline);
     font.setStrikeOut(s.font.strikeOut);
     QFontMetricsF metrics(font);
-    if (s.font.height > 0 && metrics.height() > 0) {
-        // A positive height is the cell height, internal leading included.
-        font.setPixelSize(std::max(1, int(std::lround(height * font.pixelSize() / metrics.height()))));
-        metrics = QFontMetricsF(font);
-    }
+    // A negative height is the characters' height, a positive one the cell's
+    // (internal leading included).
+    double fontScale = height / font.pixelSize();
+    if (s.font.height > 0 && metrics.height() > 0)
+        fontScale = height / metrics.height();
     if (s.font.width > 0 && metrics.averageCharWidth() > 0) {
-        const int stretch = int(std::lround(100.0 * s.font.width * xScale / metrics.averageCharWidth()));
+        const int stretch = int(std::lround(100.0 * s.font.width * xScale / (metrics.averageCharWidth() * fontScale)));
         font.setStretch(std::clamp(stretch, 1, 4000));
         metrics = QFontMetricsF(font);
     }
 
-    // Advances in device units along the baseline.
+    // Advances along the baseline in the font's units (device units / fontScale).
     std::vector<double> advances(size_t(text.size()));
     double total = 0;
     for (qsizetype k = 0; k < text.size(); ++k) {
-        const double a = size_t(k) < dx.size() ? clampCoord(dx[size_t(k)]) * xScale : metrics.horizontalAdvance(text[k]);
+        const double a = size_t(k) < dx.size() ? clampCoord(dx[size_t(k)]) * xScale / fontScale
+                                               : metrics.horizontalAdvance(text[k]);
         advances[size_t(k)] = a;
         total += a;
     }
@@ -811,10 +822,25 @@ void Device::textOut(QPointF reference, const QString &text, const std::vector<d
     m_p.setFont(font);
     if (s.bkMode == 2)
         m_p.fillRect(QRectF(x0, y0 - metrics.ascent(), total, metrics.height()), s.bkColour);
-    m_p.setPen(s.textColour);
-    if (dx.empty()) {
+    // Large or oddly stretched glyphs are filled as outlines: rasterising
+    // them as glyph images makes huge bitmaps (and fails in FreeType).
+    const double onOutput = font.pixelSize() * linearScale(place * m_out);
+    const bool outlines = !std::isfinite(onOutput) || onOutput > 256 || font.stretch() < 50 || font.stretch() > 200;
+    if (outlines) {
+        QPainterPath glyphs;
+        double x = x0;
+        for (qsizetype k = 0; k < text.size(); ++k) {
+            const qsizetype n = dx.empty() ? text.size() : 1;
+            glyphs.addText(QPointF(x, y0), font, text.mid(k, n));
+            x += advances[size_t(k)];
+            k += n - 1;
+        }
+        m_p.fillPath(glyphs, s.textColour);
+    } else if (dx.empty()) {
+        m_p.setPen(s.textColour);
         m_p.drawText(QPointF(x0, y0), text);
     } else {
+        m_p.setPen(s.textColour);
         double x = x0;
         for (qsizetype k = 0; k < text.size(); ++k) {
             m_p.drawText(QPointF(x, y0), QString(text[k]));

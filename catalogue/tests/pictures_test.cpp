@@ -6,6 +6,7 @@
 #include "toolbox/testing.h"
 
 #include <QBuffer>
+#include <filesystem>
 #include <QGuiApplication>
 #include <QClipboard>
 #include <gtest/gtest.h>
@@ -272,4 +273,90 @@ TEST(Pictures, ACopiedPictureComesBackFromTheClipboard)
     TGlyraPicture back;
     ASSERT_TRUE(IconFromClipboard(QGuiApplication::clipboard()->mimeData(), back));
     EXPECT_EQ(back.Data(), icon.Data());
+}
+
+namespace {
+
+// Mean absolute difference of two images' channels (0-255), and the share of
+// pixels where some channel differs by more than 64.
+struct Difference {
+    double mean = 0;
+    double farShare = 0;
+};
+
+Difference compare(const QImage &a, const QImage &b)
+{
+    Difference d;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size())
+        return {255, 1};
+    size_t far = 0;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            const int dr = std::abs(qRed(p) - qRed(q)), dg = std::abs(qGreen(p) - qGreen(q)),
+                      db = std::abs(qBlue(p) - qBlue(q));
+            sum += dr + dg + db;
+            far += std::max({dr, dg, db}) > 64;
+        }
+    const double pixels = double(x.width()) * x.height();
+    d.mean = sum / (3 * pixels);
+    d.farShare = far / pixels;
+    return d;
+}
+
+} // namespace
+
+TEST(Pictures, EachCorpusMetafileDrawsLikeItsReference)
+{
+    // References: tests/data/rendered/README.md. Tolerance: a mean channel
+    // difference under 1.5 and fewer than 1% of the pixels off by more than
+    // 64, which lets font hinting move but not a shape, a colour or a line.
+    const std::string dir = std::string(TOOLBOX_TEST_DATA) + "/rendered/";
+    int compared = 0;
+    for (const char *folder : {"emf", "wmf"}) {
+        for (const auto &e : std::filesystem::directory_iterator(corpusFile(folder))) {
+            const std::string name = e.path().filename().string();
+            QImage reference;
+            ASSERT_TRUE(reference.load(QString::fromStdString(dir + name + ".png"))) << name;
+            TGlyraPicture picture;
+            picture.LoadFromFile(e.path().string());
+            const QImage drawn = RenderGraphic(TGraphic(picture), QSize(), Qt::white);
+            const Difference d = compare(drawn, reference);
+            EXPECT_LT(d.mean, 1.5) << name;
+            EXPECT_LT(d.farShare, 0.01) << name;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 16);
+}
+
+TEST(Pictures, AnEnhancedMetafileSavedAsWmfIsAWindowsMetafileThatDrawsTheSame)
+{
+    TempDir dir;
+    for (const auto &e : std::filesystem::directory_iterator(corpusFile("emf"))) {
+        const std::string name = e.path().filename().string();
+        TGlyraPicture emf;
+        emf.LoadFromFile(e.path().string());
+        const std::string out = dir.file(name + ".wmf");
+        emf.SaveToFile(out);
+        const std::string bytes = readAll(out);
+        ASSERT_TRUE(IsPlaceableWmf(bytes)) << name;
+        TGlyraPicture wmf;
+        ASSERT_NO_THROW(wmf.LoadFromFile(out)) << name;
+        EXPECT_EQ(wmf.Kind(), TPictureKind::Metafile);
+        EXPECT_EQ(DefaultExtension(wmf.Kind()), "emf");
+        EXPECT_NEAR(wmf.Width(), emf.Width(), 1) << name;
+        EXPECT_NEAR(wmf.Height(), emf.Height(), 1) << name;
+        // Saved again under .wmf, a Windows metafile is written unchanged.
+        wmf.SaveToFile(dir.file("again.wmf"));
+        EXPECT_EQ(readAll(dir.file("again.wmf")), bytes);
+        // The same drawing, up to curves made into lines and 16-bit
+        // coordinates: a mean difference under 6 per channel.
+        const QSize size(emf.Width(), emf.Height());
+        const QImage a = RenderGraphic(TGraphic(emf), QSize(), Qt::white);
+        const QImage b = RenderGraphic(TGraphic(wmf), QSize(), Qt::white).scaled(size);
+        EXPECT_LT(compare(a, b).mean, 6) << name;
+    }
 }

@@ -403,4 +403,34 @@ void TOOPHighlighter::LoadEditorDesign()
     Loaded();
 }
 
+const char *TOOPHighlighter::ClassName(const THighlightState &s)
+{
+    // The contexts and key indices given in the constructor's tables.
+    switch (s.context()) {
+    case 1:
+    case 0x4005:
+        return "keyword";
+    case 6:
+        return "asm-keyword";
+    case 0x2005:
+        return "asm";
+    case 2:
+    case 7:
+        return "string";
+    case 3:
+    case 8:
+        switch (s.topKey()) {
+        case 1: case 6: return "comment-line";
+        case 4: case 9: return "comment-paren";
+        default: return "comment-brace";
+        }
+    case 4:
+        return "directive";
+    case 5:
+        return s.topKey() == 10 ? "keyword" : "number";
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace toolbox

@@ -106,6 +106,12 @@ public:
     void HighlightKeywords(TPlusNavigator &start, TPlusNavigator &end) override;
     void HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &end) override;
 
+    // The highlight class that drew a state, as a stable name for exports
+    // ("keyword", "asm-keyword", "asm", "string", "comment-line",
+    // "comment-brace", "comment-paren", "directive", "number"), or nullptr
+    // for code text.
+    static const char *ClassName(const THighlightState &s);
+
     // The nine classes; setting one assigns the values to the held object.
     THighlightInfo &KeywordsOOP() { return m_keywordsOOP; }
     THighlightInfo &KeywordsASM() { return m_keywordsASM; }

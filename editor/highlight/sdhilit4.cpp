@@ -249,11 +249,13 @@ struct Occurrence {
 // Scratch buffers reused across paragraphs and calls; grown only when a
 // longer window comes along.
 struct KeywordScratch {
-    std::string window, masked, upper;
+    std::string masked, upper;
     std::vector<std::pair<int, int>> words;  // start, length in the window
     std::vector<std::pair<int, int>> candidates;  // keyword, word index
     std::vector<int> visit;
     std::string key;
+    std::vector<Occurrence> found;
+    std::vector<MemoMark> marks;
 };
 
 thread_local KeywordScratch t_kw;
@@ -261,6 +263,93 @@ thread_local KeywordScratch t_kw;
 bool navBefore(const TPlusNavigator &a, int par, int off)
 {
     return a.paragraph() != par ? a.paragraph() < par : a.offset() < off;
+}
+
+uint32_t withStopLength(MemoText &memo, uint32_t id, uint8_t stopLength)
+{
+    if (memo.state(id).StopLength == stopLength)
+        return id;
+    THighlightState s = memo.state(id);
+    s.StopLength = stopLength;
+    return memo.internState(s);
+}
+
+// Marks one keyword's occurrences (ascending, disjoint) in paragraph `par`.
+// The result is that of marking them one after another with the memo's
+// range-attributes service, but built in one merge over the line's marks:
+// inserting into the middle of a long line's mark array once per keyword
+// made a line of many keywords quadratic.
+void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int par, const Occurrence *occ,
+                     size_t count, std::vector<MemoMark> &out, TPlusNavigator &start, TPlusNavigator &end,
+                     bool &appliedAny)
+{
+    const std::vector<MemoMark> &in = memo.paragraph(par).marks;
+    const uint32_t startId = memo.paragraph(par).startState;
+    const bool lastParagraph = par == memo.paragraphCount() - 1;
+    const int L = memo.paragraphLength(par);
+    out.clear();
+    out.reserve(in.size() + 2 * count);
+    size_t r = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const int a = occ[k].offset, b = a + occ[k].length;
+        while (r < in.size() && int(in[r].offset) < a)
+            out.push_back(in[r++]);
+        // The state after the marks at a: a restore mark of the previous
+        // occurrence (already in out), then the line's own marks at a.
+        size_t atEnd = r;
+        while (atEnd < in.size() && int(in[atEnd].offset) == a)
+            ++atEnd;
+        const uint32_t sId = atEnd > r ? in[atEnd - 1].state : !out.empty() ? out.back().state : startId;
+        const THighlightState s = memo.state(sId);
+        if (s.level() >= 15)
+            continue;  // no room on the scope stack: the text keeps its state
+        if (s.level() >= 0) {
+            // The last mark before a, back through earlier paragraphs.
+            size_t j = out.size();
+            while (j > 0 && int(out[j - 1].offset) >= a)
+                --j;
+            if (j > 0)
+                out[j - 1].state = withStopLength(memo, out[j - 1].state, 0);
+            else
+                for (int p = par - 1; p >= 0; --p)
+                    if (!memo.paragraph(p).marks.empty()) {
+                        memo.setMarkStopLength(p, int(memo.paragraph(p).marks.size()) - 1, 0);
+                        break;
+                    }
+        }
+        const TKeywordFormat f = list.GetKeywordFormat(occ[k].keyword);
+        THighlightState ns = s;
+        ns.Style = uint8_t(f.Style | hsScoped | hsDynamic);
+        ns.Level = int8_t(s.level() + 1);
+        ns.Scopes[ns.Level] = int16_t(occ[k].keyword);
+        ns.Background = f.Background;
+        ns.Foreground = f.Foreground;
+        ns.Context = f.Context;
+        ns.Cursor = f.Cursor;
+        ns.StartSpan = uint8_t(occ[k].length);
+        ns.StopLength = uint8_t(occ[k].length);
+        // The state just before b, read before the range is marked.
+        size_t inside = atEnd;
+        while (inside < in.size() && int(in[inside].offset) < b)
+            ++inside;
+        THighlightState before = memo.state(inside > r ? in[inside - 1].state : !out.empty() ? out.back().state : startId);
+        before.StartSpan = 0;
+        // The range's marks go, and marks at a; the new state rules from a and
+        // the old one comes back at b, ahead of the marks standing there.
+        while (!out.empty() && int(out.back().offset) >= a)
+            out.pop_back();
+        r = inside;
+        out.push_back({uint32_t(a), memo.internState(ns)});
+        if (!(lastParagraph && b >= L))
+            out.push_back({uint32_t(b), memo.internState(before)});
+        if (navBefore(end, par, b))
+            end.setParOffset(par, b);
+        if (navBefore(start, par, b))
+            start.setParOffset(par, b);
+        appliedAny = true;
+    }
+    out.insert(out.end(), in.begin() + std::ptrdiff_t(r), in.end());
+    memo.swapMarks(par, out);
 }
 
 } // namespace
@@ -276,73 +365,34 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
     KeywordScratch &S = t_kw;
     const int firstPar = start.paragraph();
     const int lastPar = end.paragraph();
+    // The range as given: marking keywords moves start and end, but every
+    // keyword of the window that ends at or after the range start counts,
+    // however many come before it.
+    const int startOff = start.offset();
+    const int endOff = end.offset();
     bool appliedAny = false;
-    std::vector<Occurrence> batch;
-    batch.reserve(16);
 
     for (int i = firstPar; i <= lastPar; ++i) {
         const std::string_view text = memo.paragraphText(i);
         const int L = int(text.size());
         // 1. The window.
         int skip = 0;
-        if (i == firstPar && maxLen + 1 < start.offset())
-            skip = start.offset() - maxLen - 1;
-        int winEnd = (i == lastPar) ? std::min(end.offset() + maxLen, L) : L;
+        if (i == firstPar && maxLen + 1 < startOff)
+            skip = startOff - maxLen - 1;
+        int winEnd = (i == lastPar) ? std::min(endOff + maxLen, L) : L;
         if (winEnd <= skip)
             continue;
         const int W = winEnd - skip;
-        S.window.assign(text.data() + skip, size_t(W));
-        const char *win = S.window.data();
-
-        auto applyBatch = [&]() {
-            if (batch.empty())
-                return;
-            memo.reserveMarks(i, 2 * int(batch.size()));
-            for (const Occurrence &o : batch) {
-                TPlusNavigator at(&memo);
-                at.setParOffset(i, o.offset);
-                at.normalize();
-                THighlightState s = at.state();
-                if (s.level() >= 15)
-                    continue;  // no room on the scope stack: the text keeps its state
-                if (s.level() >= 0) {
-                    TPlusNavigator prev(&memo);
-                    prev.setParOffset(i, o.offset);
-                    if (memo.findLastMarkBefore(prev, true))
-                        memo.setMarkStopLength(prev.paragraph(), prev.markIndex(), 0);
-                }
-                const TKeywordFormat f = list.GetKeywordFormat(o.keyword);
-                THighlightState ns = s;
-                ns.Style = uint8_t(f.Style | hsScoped | hsDynamic);
-                ns.Level = int8_t(s.level() + 1);
-                ns.Scopes[ns.Level] = int16_t(o.keyword);
-                ns.Background = f.Background;
-                ns.Foreground = f.Foreground;
-                ns.Context = f.Context;
-                ns.Cursor = f.Cursor;
-                ns.StartSpan = uint8_t(o.length);
-                ns.StopLength = uint8_t(o.length);
-                TPlusNavigator a(&memo), b(&memo);
-                a.setParOffset(i, o.offset);
-                b.setParOffset(i, o.offset + o.length);
-                memo.applyRangeAttributes(a, b, ns);
-                if (navBefore(end, i, o.offset + o.length))
-                    end.setParOffset(i, o.offset + o.length);
-                if (navBefore(start, i, o.offset + o.length))
-                    start.setParOffset(i, o.offset + o.length);
-                appliedAny = true;
-            }
-            memo.layoutValid = false;
-            memo.invalidateLivePositions(i);
-            batch.clear();
-        };
+        // The text itself is the window: nothing changes it during the search.
+        const char *win = text.data() + skip;
+        S.found.clear();
 
         // Masked copy for one scope: characters outside the scope, and the
         // closing text before marks of dynamic states, read as kMasked.
         int copyRun = -1;
         bool haveUpper = false;
         auto buildMasked = [&](int scope) {
-            S.masked.assign(S.window);
+            S.masked.assign(win, size_t(W));
             char *mk = S.masked.data();
             const MemoParagraph &p = memo.paragraph(i);
             int mi = memo.marksLowerBound(i, skip);
@@ -380,9 +430,7 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
                 std::memset(S.upper.data() + q, kMasked, size_t(n));
         };
         auto record = [&](int k, int q, int n) {
-            if (batch.size() == 16)
-                applyBatch();
-            batch.push_back({k, skip + q, n});
+            S.found.push_back({k, skip + q, n});
             maskTaken(q, n);
         };
 
@@ -451,11 +499,11 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
                 ++cand;
             if (!fp || fp->Context == 0 || n == 0)
                 continue;
-            // 2.4 Range limits, read now: applied batches move start and end.
+            // 2.4 Range limits.
             int from = 0;
-            if (i == firstPar && n < start.offset() - skip)
-                from = start.offset() - skip - n;
-            int E = (i == lastPar) ? end.offset() : L;
+            if (i == firstPar && n < startOff - skip)
+                from = startOff - skip - n;
+            int E = (i == lastPar) ? endOff : L;
             int cut = std::clamp(n + E - skip, 0, W);
 
             if (lk.wordPath[size_t(k)]) {
@@ -498,8 +546,18 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
                 p = q + n;
             }
         }
-        // 3. The rest of the batch.
-        applyBatch();
+        // 3. The occurrences, keyword by keyword in the order found. They are
+        // marked after the whole line was searched, so the masked copies of
+        // every scope read the line's marks as they stood before the pass.
+        for (size_t a = 0, b = 0; a < S.found.size(); a = b) {
+            while (b < S.found.size() && S.found[b].keyword == S.found[a].keyword)
+                ++b;
+            markOccurrences(memo, list, i, S.found.data() + a, b - a, S.marks, start, end, appliedAny);
+        }
+        if (!S.found.empty()) {
+            memo.layoutValid = false;
+            memo.invalidateLivePositions(i);
+        }
     }
     if (appliedAny)
         for (int i = firstPar; i <= lastPar; ++i)

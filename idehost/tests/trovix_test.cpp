@@ -99,8 +99,7 @@ TEST(TrovixInHost, MenuItemStateAndShutdown)
     EXPECT_EQ(toolbox::IniFile(m.dir.file("trovix3.ini")).readInteger("Options", "Shortcut", -1), 0x4054);
 }
 
-// Enabled once the search window takes the text and shows itself.
-TEST(TrovixInHost, DISABLED_ShortcutInTheCodeEditorFetchesTheWord)
+TEST(TrovixInHost, ShortcutInTheCodeEditorFetchesTheWord)
 {
     Machine m(3, TROVIX3_LIBRARY);
     TIdeMainWindow w(m.dialogs, 3);

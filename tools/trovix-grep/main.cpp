@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <getopt.h>
@@ -33,6 +34,7 @@ const char kUsage[] =
     "  -a, --auto-update         print each file's results as soon as it is searched\n"
     "  -e, --expand-list         expand the file nodes (the printed tree always is)\n"
     "  -d, --default-exts=EXTS   extensions for directory items (default \"pas;dpr;inc\")\n"
+    "  -j, --threads=N           threads reading and scanning files (default: one per core)\n"
     "  -h, --help                show this text\n"
     "      --version             show the version\n"
     "\n"
@@ -120,14 +122,16 @@ int main(int argc, char **argv)
         {"expressions", no_argument, nullptr, 'x'},    {"subdirs", no_argument, nullptr, 'r'},
         {"line-numbers", no_argument, nullptr, 'n'},   {"filenames-only", no_argument, nullptr, 'l'},
         {"auto-update", no_argument, nullptr, 'a'},    {"expand-list", no_argument, nullptr, 'e'},
-        {"default-exts", required_argument, nullptr, 'd'}, {"help", no_argument, nullptr, 'h'},
+        {"default-exts", required_argument, nullptr, 'd'}, {"threads", required_argument, nullptr, 'j'},
+        {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     TSearchInfo info;
     info.DefaultExts = "pas;dpr;inc";
+    unsigned threads = 0;
     int c;
-    while ((c = getopt_long(argc, argv, "cwxrnlaed:h", longOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "cwxrnlaed:j:h", longOptions, nullptr)) != -1) {
         switch (c) {
         case 'c': info.Options |= soCaseSensitive; break;
         case 'w': info.Options |= soWholeWords; break;
@@ -138,6 +142,16 @@ int main(int argc, char **argv)
         case 'a': info.Options |= soAutoUpdate; break;
         case 'e': info.Options |= soExpandList; break;
         case 'd': info.DefaultExts = optarg; break;
+        case 'j': {
+            char *end = nullptr;
+            const long n = std::strtol(optarg, &end, 10);
+            if (*optarg == 0 || *end != 0 || n < 1 || n > 256) {
+                std::fputs(kUsage, stderr);
+                return 2;
+            }
+            threads = static_cast<unsigned>(n);
+            break;
+        }
         case 'h': std::fputs(kUsage, stdout); return 0;
         case 'V': std::puts("trovix-grep " TOOLBOX_VERSION); return 0;
         default: std::fputs(kUsage, stderr); return 2;
@@ -156,6 +170,7 @@ int main(int argc, char **argv)
     ConsoleView view((info.Options & soAutoUpdate) || isatty(STDOUT_FILENO));
     TSearchEngine engine(info, view, nullptr);
     engine.Streaming = true;
+    engine.Workers = threads;
     view.Out.OnFailure = [&engine] { engine.Terminate(); };
     engine.Execute();
     if (!view.Out.Failed() && !view.Failed) {

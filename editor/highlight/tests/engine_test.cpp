@@ -136,6 +136,27 @@ TEST(HighlightKeywordPass, KeywordEndingAtTheRangeStartIsReexamined)
     EXPECT_EQ(contexts(m), "......");
 }
 
+// More than 16 occurrences in the range: the later keyword in the list still
+// gets its occurrences that lie before those of the earlier one, and the
+// range start still keeps out what ends before it.
+TEST(HighlightKeywordPass, EveryKeywordOfALongLineInsideTheRange)
+{
+    TestHighlighter h;
+    h.words.AddKeyword("a", 2, fsBold, 1, 0, 0, 0);
+    h.words.AddKeyword("b", 2, fsBold, 2, 0, 0, 0);
+    h.words.KeyScopes = {0, 0};
+    MemoText m;
+    m.loadFromBytes("b b b a a a a a a a a a a a a a a a a a a a a");
+    m.setHighlighter(&h);
+    TPlusNavigator a(&m), b(&m);
+    a.setParOffset(0, 3);  // the first b ends before the range
+    b.setParOffset(0, m.paragraphLength(0));
+    ScanKeywords(h.words, a, b, kDelims);
+    EXPECT_EQ(contexts(m), "..2.2.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1");
+    EXPECT_EQ(a.offset(), m.paragraphLength(0));
+    EXPECT_EQ(b.offset(), m.paragraphLength(0));
+}
+
 TEST(HighlightStartStopPass, ScopeStackNeverOverflows)
 {
     TestHighlighter h;

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <random>
 
@@ -64,10 +65,57 @@ uint32_t seedFromEnv()
 {
     if (const char *s = std::getenv("HIGHLIGHT_SEED"))
         return uint32_t(std::strtoul(s, nullptr, 10));
-    return uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return 20261213u;
 }
 
-void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery)
+// Lines of keywords and names only (no ranges): 20 to 60 words each, so that
+// most lines hold more than 16 keywords.
+const char *const kDenseWords[] = {"nil", "xor", "of", "begin", "end", "and", "if", "then", "x", "y1", "nilx", "endif"};
+const char *const kDenseSeparators[] = {" ", ",", ", ", "(", ")", ";", " ", "."};
+
+std::string denseText(std::mt19937 &rng, int lines)
+{
+    std::string s;
+    for (int l = 0; l < lines; ++l) {
+        if (l)
+            s += "\r\n";
+        int words = std::uniform_int_distribution<int>(20, 60)(rng);
+        for (int w = 0; w < words; ++w) {
+            s += kDenseWords[std::uniform_int_distribution<size_t>(0, std::size(kDenseWords) - 1)(rng)];
+            s += kDenseSeparators[std::uniform_int_distribution<size_t>(0, std::size(kDenseSeparators) - 1)(rng)];
+        }
+    }
+    return s;
+}
+
+// What the rules give for such text: a whole word is a keyword or it is not.
+std::string denseClasses(const std::string &text)
+{
+    static const std::string keywords[] = {"nil", "xor", "of", "begin", "end", "and", "if", "then"};
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\r') {
+            out += '|';
+            i += 2;
+            continue;
+        }
+        if (!std::isalnum(uint8_t(text[i]))) {
+            out += '.';
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && std::isalnum(uint8_t(text[j])))
+            ++j;
+        bool kw = std::find(std::begin(keywords), std::end(keywords), text.substr(i, j - i)) != std::end(keywords);
+        out.append(j - i, kw ? 'K' : '.');
+        i = j;
+    }
+    return out;
+}
+
+void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery, bool dense = false)
 {
     std::mt19937 rng(seed);
     TOOPHighlighter h, fresh;
@@ -77,7 +125,12 @@ void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEver
     }
     MemoText m;
     m.setHighlighter(&h);
-    m.loadFromBytes(randomText(rng, 120));
+    m.loadFromBytes(dense ? denseText(rng, 12) : randomText(rng, 120));
+    if (dense) {
+        m.prepareAll();
+        const std::string text = m.saveToBytes();
+        ASSERT_EQ(hltest::classes(m), denseClasses(text)) << "seed " << seed << ", text " << text;
+    }
     MemoText ref;
     ref.setHighlighter(&fresh);
     std::string lastEdit = "load";
@@ -148,6 +201,14 @@ TEST(HighlightIncremental, RandomEditsMatchAFreshHighlight)
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     for (int round = 0; round < 4; ++round)
         runRandomEdits(seed + uint32_t(round), 1500, round % 2 == 1, round < 2 ? 3 : 11);
+}
+
+TEST(HighlightIncremental, KeywordDenseLinesEveryKeywordAndEditsMatchAFreshHighlight)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    for (int round = 0; round < 4; ++round)
+        runRandomEdits(seed + 100 + uint32_t(round), 400, round % 2 == 1, 2, true);
 }
 
 TEST(HighlightIncremental, TypingTheStopTextRestoresTheFollowingLines)

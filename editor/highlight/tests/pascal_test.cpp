@@ -64,6 +64,14 @@ TEST(HighlightPascal, SnippetTable)
         {"BEGIN End", "KKKKK.KKK"},
         {"beginner", "........"},
         {"asm\r\n  db 'end'\r\nend;", "kkk|bbbbbSSSSS|kkk."},
+        // A number whose start ends the line does not run on into the next.
+        {"x := $\r\nBEGIN", ".....N|KKKKK"},
+        {"x := 1\r\n2", ".....N|N"},
+        {"$$\r\n$", "NN|N"},
+        // Every keyword of a line, however many (batches of 16 once lost the
+        // ones earlier on the line than the 17th of a later keyword).
+        {"xor (nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil)",
+         "KKK..KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK.KKK."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(highlight(c.text), c.expected) << "text: " << c.text;

@@ -576,6 +576,10 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 int MemoText::marksLowerBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
+    // The passes work forward, mostly at or after the last mark: a long
+    // line's array is not searched for those.
+    if (mk.empty() || mk.back().offset < uint32_t(off))
+        return int(mk.size());
     auto it = std::lower_bound(mk.begin(), mk.end(), uint32_t(off),
                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
     return int(it - mk.begin());
@@ -584,6 +588,8 @@ int MemoText::marksLowerBound(int par, int off) const
 int MemoText::marksUpperBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
+    if (mk.empty() || mk.back().offset <= uint32_t(off))
+        return int(mk.size());
     auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(off),
                                [](uint32_t o, const MemoMark &m) { return o < m.offset; });
     return int(it - mk.begin());

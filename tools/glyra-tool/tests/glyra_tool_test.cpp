@@ -3,6 +3,7 @@
 
 #include "toolbox/testing.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -350,4 +351,80 @@ TEST_F(CatalogueGlyraToolTest, ErrorsAndExitCodes)
     r = run({"list", cat()});
     EXPECT_EQ(r.code, 4);
     EXPECT_EQ(r.out, "glyra-tool: " + cat() + "/glyra.lst: Stream read error\n");
+}
+
+// A record whose block length claims 290 MB of a sparse data file, read with
+// the address space limited: "Out of memory", and never "damaged".
+TEST_F(CatalogueGlyraToolTest, OutOfMemoryIsReportedAsSuch)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    const uint32_t length = 290000000;
+    std::string head = "GYD1LZBM";
+    for (int i = 0; i < 4; ++i)
+        head += char(length >> (8 * i) & 0xFF);
+    head += std::string(4, '\0');
+    writeAll(cat() + "/glyra.dat", head);
+    ASSERT_EQ(::truncate((cat() + "/glyra.dat").c_str(), off_t(12) + length), 0);
+    writeAll(cat() + "/glyra.lst", std::string("GYL1\x01\x06\x01T\x01\x06\x01x\x02\x04\x00\x00", 16));
+    const std::string err = scratch.file("err");
+    for (const char *command : {"export", "check", "compact"}) {
+        std::string c = "ulimit -v 250000; " + quote(GLYRA_TOOL) + " " + command + " " + quote(cat());
+        if (std::string(command) == "export")
+            c += " T x " + quote(scratch.file("x.bmp"));
+        c += " >/dev/null 2>" + quote(err);
+        EXPECT_EQ(WEXITSTATUS(std::system(c.c_str())), 6) << command;
+        EXPECT_EQ(readAll(err), "glyra-tool: Out of memory\n") << command;
+    }
+    EXPECT_EQ(std::filesystem::file_size(cat() + "/glyra.dat"), uint64_t(12) + length) << "nothing dropped";
+}
+
+TEST_F(CatalogueGlyraToolTest, RenderDrawsFilesAndItemsAndGivesTheLoadersText)
+{
+    const std::string corpus = std::string(GLYRA_PICTURES) + "/corpus/";
+    const std::string png = scratch.file("out.png");
+    Result r = run({"render", corpus + "wmf/TestLineTo.wmf", png});
+    ASSERT_EQ(r.code, 0) << r.out;
+    QImage natural(QString::fromStdString(png));
+    EXPECT_EQ(natural.size(), QSize(541, 536));
+
+    r = run({"render", corpus + "bmp/pal8os2.bmp", png, "64x64"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    QImage fitted(QString::fromStdString(png));
+    ASSERT_EQ(fitted.size(), QSize(64, 64));
+    // 127 x 64 fitted into 64 x 64 is 64 x 32 at top 16, on white.
+    EXPECT_EQ(fitted.pixel(0, 15), qRgb(255, 255, 255));
+    EXPECT_EQ(fitted.pixel(63, 48), qRgb(255, 255, 255));
+    EXPECT_NE(fitted.pixel(0, 16), qRgb(255, 255, 255));
+
+    // A catalogue item draws as its file does.
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    ASSERT_EQ(run({"add", cat(), "T", picture("python.ico")}).code, 0);
+    const std::string fromItem = scratch.file("item.png"), fromFile = scratch.file("file.png");
+    ASSERT_EQ(run({"render", cat(), "T", "python.ico", fromItem}).code, 0);
+    ASSERT_EQ(run({"render", picture("python.ico"), fromFile}).code, 0);
+    EXPECT_EQ(QImage(QString::fromStdString(fromItem)), QImage(QString::fromStdString(fromFile)));
+    EXPECT_EQ(QImage(QString::fromStdString(fromFile)).size(), QSize(32, 32));
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } failures[] = {
+        {{"render", corpus + "bmp-bad/badrle.bmp", png}, 6,
+         "glyra-tool: " + corpus + "bmp-bad/badrle.bmp: Bitmap image is not valid\n"},
+        {{"render", corpus + "wmf-bad/tdf88163-non-placeable.wmf", png}, 6,
+         "glyra-tool: " + corpus + "wmf-bad/tdf88163-non-placeable.wmf: Metafile is not valid\n"},
+        {{"render", corpus + "ico-bad/invalid.1.ico", png}, 6,
+         "glyra-tool: " + corpus + "ico-bad/invalid.1.ico: Icon image is not valid\n"},
+        {{"render", scratch.file("stderr"), png}, 6,
+         "glyra-tool: " + scratch.file("stderr") + ": Unknown picture file extension (.)\n"},
+        {{"render", scratch.file("none.bmp"), png}, 3, "glyra-tool: Cannot open file " + scratch.file("none.bmp") + "\n"},
+        {{"render", picture("pal8.bmp"), png, "12x"}, 2, "glyra-tool: not a size (WIDTHxHEIGHT): 12x\n"},
+        {{"render", cat(), "T", "missing.ico", png}, 5, "glyra-tool: no item missing.ico in topic T\n"},
+    };
+    for (const auto &f : failures) {
+        r = run(f.args);
+        EXPECT_EQ(r.code, f.code) << f.args[1];
+        EXPECT_EQ(r.out, f.message);
+    }
 }

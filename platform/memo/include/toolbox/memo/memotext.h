@@ -185,6 +185,9 @@ public:
     void applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &s);
     // Reserves room for n more marks in a paragraph.
     void reserveMarks(int par, int n);
+    // Exchanges a paragraph's marks with `marks` (ids from internState(), sorted
+    // by offset): a pass that rebuilds a long line's marks in one merge.
+    void swapMarks(int par, std::vector<MemoMark> &marks) { m_pars[size_t(par)].marks.swap(marks); }
 
     // ---- engine services: paragraph states, flags, text --------------------
     const THighlightState &startState(int par) const { return m_states[m_pars[size_t(par)].startState]; }

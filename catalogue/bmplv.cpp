@@ -96,11 +96,8 @@ QVariant TBmpListModel::data(const QModelIndex &index, int role) const
             // Painted now: decode it before the others that wait.
             request(item.imageIndex);
         }
-        static QPixmap blank32, blank16;
-        QPixmap &blank = large ? blank32 : blank16;
-        if (blank.isNull() || blank.toImage().pixelColor(0, 0) != m_background)
-            blank = blankPixmap(large ? 32 : 16, m_background);
-        return blank;
+        // The cell keeps its layout until the thumbnail comes.
+        return large ? m_blankLarge : m_blankSmall;
     }
     case Qt::ToolTipRole:
         return item.caption;
@@ -250,6 +247,8 @@ TBmpListView::TBmpListView(QWidget *parent) : QListView(parent), Dropper(this), 
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     setPalette(pal);
     m_model->m_background = Color();
+    m_model->m_blankLarge = blankPixmap(32, Color());
+    m_model->m_blankSmall = blankPixmap(16, Color());
     SetViewStyle(TViewStyle::LargeIcons);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChange(); });
 }

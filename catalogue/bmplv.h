@@ -63,6 +63,7 @@ private:
     std::vector<Image> m_images;
     std::string m_dataFile;
     QColor m_background;
+    QPixmap m_blankLarge, m_blankSmall;
     quint64 m_generation = 0;
     std::vector<int> m_queue; // image indexes in item order, waiting for a worker
     size_t m_queueHead = 0;

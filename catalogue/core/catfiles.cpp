@@ -57,16 +57,6 @@ private:
     std::string m_path;
 };
 
-std::string newTempName(const std::string &folder)
-{
-    try {
-        return toolbox::tempFileName(folder, "gly");
-    } catch (const std::system_error &e) {
-        throw EFCreateError(toolbox::format("Cannot create file %s: %s", (folder + "gly????.tmp").c_str(),
-                                            systemMessage(e.code().value()).c_str()));
-    }
-}
-
 std::string baseName(const std::string &path)
 {
     const size_t slash = path.find_last_of('/');
@@ -424,7 +414,7 @@ std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress,
     {
         ProgressScope progressScope(progress, Topics.TotalBmpCount());
         fault(CompactStep::CreateTemp);
-        dataTemp = newTempName(m_folder);
+        dataTemp = MakeTempFileName(m_folder);
         removeDataTemp.reset(dataTemp);
         OutputFile out(dataTemp, OutputFile::Mode::CreateOrTruncate);
         out.copyModeAndOwnerFrom(dataFile);
@@ -491,7 +481,7 @@ std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress,
         writer.WriteListEnd();
     }
     fault(CompactStep::PrepareList);
-    listTemp = newTempName(m_folder);
+    listTemp = MakeTempFileName(m_folder);
     removeListTemp.reset(listTemp);
     {
         OutputFile out(listTemp, OutputFile::Mode::CreateOrTruncate);

@@ -197,8 +197,9 @@ std::string MakeTempFileName(const std::string &folder)
 {
     try {
         return toolbox::tempFileName(folder, "gly");
-    } catch (const std::exception &) {
-        throw EFCreateError(toolbox::format("Cannot create file %s", (AddTrailingBackslash(folder) + "gly*.tmp").c_str()));
+    } catch (const std::system_error &e) {
+        throw EFCreateError(toolbox::format("Cannot create file %s: %s", (AddTrailingBackslash(folder) + "gly*.tmp").c_str(),
+                                            systemMessage(e.code().value()).c_str()));
     }
 }
 

@@ -74,14 +74,35 @@ protected:
     }
 
     // The catalogue as the window holds it after deleting two pictures.
-    std::unique_ptr<CatalogueFiles> openWithDeletions()
+    std::unique_ptr<CatalogueFiles> openWithDeletions() { return openWithDeletions(dir.path()); }
+    std::unique_ptr<CatalogueFiles> openWithDeletions(const std::string &folder)
     {
-        auto files = std::make_unique<CatalogueFiles>(dir.path());
+        auto files = std::make_unique<CatalogueFiles>(folder);
         EXPECT_EQ(files->Open(), LoadListResult::Loaded);
         files->Topics.Topics(0)->DeleteBmp(2);
         files->Topics.Topics(1)->DeleteBmp(0);
         files->ListChanged = files->DataChanged = true;
         return files;
+    }
+
+    // A copy of the catalogue's folder, for a test that changes it in several ways.
+    std::unique_ptr<TempDir> copyOfFolder() const
+    {
+        auto copy = std::make_unique<TempDir>();
+        std::filesystem::copy(dir.path(), copy->path(), std::filesystem::copy_options::recursive);
+        return copy;
+    }
+
+    // Every item with a record loads the picture it was made from.
+    void expectEveryItemIsItsPicture(const CatalogueFiles &files) const
+    {
+        for (int t = 0; t < files.Topics.Count(); ++t)
+            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
+                if (const TBmp *bmp = files.Topics.Bmp(t, i); bmp->Offset != 0) {
+                    TGlyraPicture picture;
+                    picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
+                    EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
+                }
     }
 
     Snapshot snapshot() const { return {readAll(dir.file("glyra.lst")), readAll(dir.file("glyra.dat"))}; }
@@ -318,28 +339,17 @@ TEST_F(CatalogueCompaction, AFailedStepAfterTheCommitIsCompleted)
         if (fault.step <= CompactStep::WriteCommit)
             continue;
         SCOPED_TRACE("step " + std::to_string(int(fault.step)));
-        TempDir copy;
-        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
-        CatalogueFiles files(copy.path());
-        files.Open();
-        files.Topics.Topics(0)->DeleteBmp(2);
-        files.Topics.Topics(1)->DeleteBmp(0);
-        files.DataChanged = files.ListChanged = true;
-        files.FaultHook = [&](CompactStep step, int) {
+        const auto copy = copyOfFolder();
+        auto files = openWithDeletions(copy->path());
+        files->FaultHook = [&](CompactStep step, int) {
             if (step == fault.step)
                 throw toolbox::Exception("injected failure");
         };
-        files.CompactDataFile();
-        EXPECT_FALSE(files.DataChanged || files.ListChanged);
-        EXPECT_EQ(readAll(copy.file("glyra.lst")), files.ListFileImage());
-        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
-        for (int t = 0; t < files.Topics.Count(); ++t)
-            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
-                if (const TBmp *bmp = files.Topics.Bmp(t, i); bmp->Offset != 0) {
-                    TGlyraPicture picture;
-                    picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
-                    EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
-                }
+        files->CompactDataFile();
+        EXPECT_FALSE(files->DataChanged || files->ListChanged);
+        EXPECT_EQ(readAll(copy->file("glyra.lst")), files->ListFileImage());
+        EXPECT_EQ(folderEntries(copy->path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        expectEveryItemIsItsPicture(*files);
     }
 }
 
@@ -360,22 +370,17 @@ TEST_F(CatalogueCompaction, KilledAtAnyStepTheNextOpeningRecovers)
     std::erase(newNames, "gone-2.ico");
     for (const Fault &fault : kEveryStep) {
         SCOPED_TRACE("step " + std::to_string(int(fault.step)) + " index " + std::to_string(fault.index));
-        TempDir copy;
-        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
+        const auto copy = copyOfFolder();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            CatalogueFiles files(copy.path());
-            files.Open();
-            files.Topics.Topics(0)->DeleteBmp(2);
-            files.Topics.Topics(1)->DeleteBmp(0);
-            files.DataChanged = files.ListChanged = true;
-            files.FaultHook = [&](CompactStep step, int index) {
+            auto files = openWithDeletions(copy->path());
+            files->FaultHook = [&](CompactStep step, int index) {
                 if (step == fault.step && index == fault.index)
                     ::_exit(0);
             };
             try {
-                files.SaveChanges();
+                files->SaveChanges();
             } catch (...) {
             }
             ::_exit(1);
@@ -384,20 +389,14 @@ TEST_F(CatalogueCompaction, KilledAtAnyStepTheNextOpeningRecovers)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was not reached";
 
-        CatalogueFiles files(copy.path());
+        CatalogueFiles files(copy->path());
         ASSERT_EQ(files.Open(LockMode::Shared), LoadListResult::Loaded);
-        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        EXPECT_EQ(folderEntries(copy->path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        expectEveryItemIsItsPicture(files);
         std::vector<std::string> names;
         for (int t = 0; t < files.Topics.Count(); ++t)
-            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i) {
-                const TBmp *bmp = files.Topics.Bmp(t, i);
-                names.push_back(bmp->Name);
-                if (bmp->Offset == 0)
-                    continue;
-                TGlyraPicture picture;
-                picture.LoadFromDataFile(files.DataFileName(), bmp->Offset);
-                EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
-            }
+            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
+                names.push_back(files.Topics.Bmp(t, i)->Name);
         // Up to the commit record the old catalogue stands, after it the new.
         EXPECT_EQ(names, fault.step < CompactStep::ReplaceData ? oldNames : newNames);
     }
@@ -420,22 +419,17 @@ TEST_F(CatalogueCompaction, DamagedRecordsStopCompactionWithoutLoss)
     };
     for (const Damage &damage : damages) {
         SCOPED_TRACE(damage.what);
-        TempDir copy;
-        std::filesystem::copy(dir.path(), copy.path(), std::filesystem::copy_options::recursive);
-        CatalogueFiles files(copy.path());
-        files.Open();
-        files.Topics.Topics(0)->DeleteBmp(2);
-        files.Topics.Topics(1)->DeleteBmp(0);
-        files.DataChanged = true;
-        const int32_t offset = files.Topics.Bmp(1, 0)->Offset;
-        std::string data = readAll(copy.file("glyra.dat"));
+        const auto copy = copyOfFolder();
+        auto files = openWithDeletions(copy->path());
+        const int32_t offset = files->Topics.Bmp(1, 0)->Offset;
+        std::string data = readAll(copy->file("glyra.dat"));
         data[size_t(offset) + damage.at] = char(data[size_t(offset) + damage.at] + damage.delta);
-        writeAll(copy.file("glyra.dat"), data);
-        const std::string list = readAll(copy.file("glyra.lst"));
-        const std::vector<int32_t> offsetsBefore = offsets(files);
+        writeAll(copy->file("glyra.dat"), data);
+        const std::string list = readAll(copy->file("glyra.lst"));
+        const std::vector<int32_t> offsetsBefore = offsets(*files);
         RecordingProgress progress;
         try {
-            files.CompactDataFile(&progress);
+            files->CompactDataFile(&progress);
             ADD_FAILURE() << "no error";
         } catch (const EDamagedRecord &e) {
             EXPECT_EQ(e.TopicName, "Icons");
@@ -446,30 +440,24 @@ TEST_F(CatalogueCompaction, DamagedRecordsStopCompactionWithoutLoss)
                 << e.what();
         }
         EXPECT_EQ(progress.log, "start 7;finish 2;");
-        EXPECT_EQ(readAll(copy.file("glyra.dat")), data);
-        EXPECT_EQ(readAll(copy.file("glyra.lst")), list);
-        EXPECT_EQ(offsets(files), offsetsBefore);
-        EXPECT_TRUE(files.DataChanged);
-        EXPECT_EQ(folderEntries(copy.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+        EXPECT_EQ(readAll(copy->file("glyra.dat")), data);
+        EXPECT_EQ(readAll(copy->file("glyra.lst")), list);
+        EXPECT_EQ(offsets(*files), offsetsBefore);
+        EXPECT_TRUE(files->DataChanged);
+        EXPECT_EQ(folderEntries(copy->path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
 
         // Asked to, it leaves the damaged item out and names it.
         CompactOptions drop;
         drop.DropDamaged = true;
-        const std::vector<DroppedItem> dropped = files.CompactDataFile(nullptr, drop);
+        const std::vector<DroppedItem> dropped = files->CompactDataFile(nullptr, drop);
         ASSERT_EQ(dropped.size(), 1u);
         EXPECT_EQ(dropped[0].TopicName + "/" + dropped[0].ItemName, "Icons/python.ico");
-        files.Unlock();
-        CatalogueFiles back(copy.path());
+        files.reset();
+        CatalogueFiles back(copy->path());
         back.Open();
         ASSERT_EQ(back.Topics.Topics(1)->Items.Count(), 2);
         EXPECT_EQ(back.Topics.Bmp(1, 0)->Name, "doublecmd.ico");
-        for (int t = 0; t < back.Topics.Count(); ++t)
-            for (int i = 0; i < back.Topics.Topics(t)->Items.Count(); ++i)
-                if (const TBmp *bmp = back.Topics.Bmp(t, i); bmp->Offset != 0) {
-                    TGlyraPicture picture;
-                    picture.LoadFromDataFile(back.DataFileName(), bmp->Offset);
-                    EXPECT_EQ(picture.Data(), payloadOf.at(bmp->Name)) << bmp->Name;
-                }
+        expectEveryItemIsItsPicture(back);
     }
 }
 

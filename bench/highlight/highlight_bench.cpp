@@ -141,6 +141,14 @@ void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs)
             std::printf("  keystroke 'x' in the middle: %.2f ms  (target < 10 ms)\n", median(k) * 1e3);
         }
     }
+    // A comment closed and opened again on every line: each range's restore
+    // state lies back before all the earlier lines.
+    std::string text;
+    while (text.size() < size)
+        text += "}{\r\n";
+    const double t = fullHighlight(h, "{" + text, runs);
+    std::printf("'}{' lines (a comment over every line break), 5 MB: %.3f s, RATIO to ordinary source: %.2f  (target <= 3)\n",
+                t, t / tOrdinary);
 }
 
 } // namespace

@@ -133,6 +133,8 @@ namespace detail {
 // either scope-dependent list.
 void retainScratchPositions();
 void releaseScratchPositions();
+// Marks of paragraph `par` at or after `off` are about to change.
+void keywordMarksChanged(const MemoText *memo, int par, int off);
 } // namespace detail
 
 TScopeDependantKeywordList::TScopeDependantKeywordList() { detail::retainScratchPositions(); }
@@ -549,6 +551,12 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
         // 3. The occurrences, keyword by keyword in the order found. They are
         // marked after the whole line was searched, so the masked copies of
         // every scope read the line's marks as they stood before the pass.
+        if (!S.found.empty()) {
+            int first = S.found.front().offset;
+            for (const Occurrence &o : S.found)
+                first = std::min(first, o.offset);
+            detail::keywordMarksChanged(&memo, i, first);
+        }
         for (size_t a = 0, b = 0; a < S.found.size(); a = b) {
             while (b < S.found.size() && S.found[b].keyword == S.found[a].keyword)
                 ++b;

@@ -22,31 +22,46 @@ bool g_passRunning = false;
 
 bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
 
+// The restore walk steps back from a range's start mark over marks of deeper
+// levels. Where each new start overwrote the previous range's restore mark
+// ('''' or {}{} on a line, or {, }{, }{ over lines) every walk would cross all
+// the earlier ranges again; instead the last walk per target level is kept
+// and a later walk that reaches its starting mark jumps to its result. A
+// change of a mark or start state at or before that mark drops it. Walks are
+// kept from one pass to the next (the lazy sweep parses one paragraph per
+// pass): the memo calls the pass for an edited paragraph, or sweeps from
+// above it, before it calls it for any later paragraph, so a pass starting at
+// paragraph f drops the walks that started at f or below; a change in the
+// number of paragraphs drops them all, and the keyword pass reports the marks
+// it changes.
+struct RestoreWalk {
+    bool valid = false;
+    int par = 0, index = 0, offset = 0, level = 0;  // where the walk started
+    int resultPar = 0, resultIndex = 0;             // where it stopped
+};
+
+struct RestoreWalks {
+    const MemoText *memo = nullptr;
+    int paragraphs = 0;
+    std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
+
+    void touched(int par, int off)
+    {
+        for (RestoreWalk &w : byTarget)
+            if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
+                w.valid = false;
+    }
+};
+
+RestoreWalks g_walks;
+
 } // namespace
 
 struct TScopeDependantStartStopKeyList::Pass {
     MemoText &memo;
     const TCharSet &D;
 
-    // The restore walk steps back from a range's start mark over marks of
-    // deeper levels. Where each new start overwrote the previous range's
-    // restore mark ('''' or {}{} or $$$ lines) every walk would cross all the
-    // earlier ranges again; instead the last walk per target level is kept
-    // and a later walk that reaches its starting mark jumps to its result.
-    // A change of a mark or start state at or before that mark drops it.
-    struct Walk {
-        bool valid = false;
-        int par = 0, index = 0, offset = 0;  // where the walk started
-        int resultPar = 0, resultIndex = 0;  // where it stopped
-    };
-    std::array<Walk, kScopeDepth + 1> walks{};  // by target level + 1
-
-    void touched(int par, int off)
-    {
-        for (Walk &w : walks)
-            if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
-                w.valid = false;
-    }
+    void touched(int par, int off) { g_walks.touched(par, off); }
     void touchedMarks(int par, int fromIndex)
     {
         const auto &mk = memo.paragraph(par).marks;
@@ -66,6 +81,12 @@ void retainScratchPositions()
     }
 }
 
+void keywordMarksChanged(const MemoText *memo, int par, int off)
+{
+    if (g_walks.memo == memo)
+        g_walks.touched(par, off);
+}
+
 void releaseScratchPositions()
 {
     if (--g_listInstances == 0) {
@@ -73,6 +94,7 @@ void releaseScratchPositions()
         delete g_B;
         delete g_C;
         g_A = g_B = g_C = nullptr;
+        g_walks = RestoreWalks{};
     }
 }
 
@@ -257,9 +279,12 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
             const int target = s.level() - 1;
-            Pass::Walk *walk = target >= -1 && target < kScopeDepth ? &ps.walks[size_t(target + 1)] : nullptr;
+            RestoreWalk *walk = target >= -1 && target < kScopeDepth ? &g_walks.byTarget[size_t(target + 1)] : nullptr;
             auto jump = [&] {
-                if (walk && walk->valid && walk->par == rp && walk->index == ri) {
+                if (walk && walk->valid && walk->par == rp && walk->index == ri &&
+                    int(m.paragraph(rp).marks[size_t(ri)].offset) == walk->offset &&
+                    m.markState(rp, ri).level() == walk->level && walk->resultPar < m.paragraphCount() &&
+                    walk->resultIndex < std::max<int>(1, int(m.paragraph(walk->resultPar).marks.size()))) {
                     rp = walk->resultPar;
                     ri = walk->resultIndex;
                     return true;
@@ -285,7 +310,8 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             }
             R = *st;
             if (walk)
-                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset), rp, ri};
+                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
+                         m.markState(Mpar, Midx).level(), rp, ri};
         }
         R.StartSpan = 0;
         if (K->KeyType == 1) {
@@ -487,7 +513,13 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     m.addLivePosition(&A);
     m.addLivePosition(&B);
     m.addLivePosition(&C);
-    Pass ps{m, D, {}};
+    Pass ps{m, D};
+    if (g_walks.memo != &m || g_walks.paragraphs != m.paragraphCount()) {
+        g_walks = RestoreWalks{};
+        g_walks.memo = &m;
+        g_walks.paragraphs = m.paragraphCount();
+    }
+    g_walks.touched(start.paragraph(), 0);
 
     const int finalPar = m.paragraphCount() - 1;
     int first = start.paragraph();

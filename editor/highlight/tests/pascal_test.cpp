@@ -68,6 +68,8 @@ TEST(HighlightPascal, SnippetTable)
         {"x := $\r\nBEGIN", ".....N|KKKKK"},
         {"x := 1\r\n2", ".....N|N"},
         {"$$\r\n$", "NN|N"},
+        // A comment closed and opened again on each line, and closed at last.
+        {"{\r\n}{\r\n}{\r\n} x", "C|CC|CC|C.."},
         // Every keyword of a line, however many (batches of 16 once lost the
         // ones earlier on the line than the 17th of a later keyword).
         {"xor (nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil,nil)",

@@ -559,10 +559,11 @@ void TfrmEditor::createStatusBar()
     sbrEditor->setObjectName(QStringLiteral("sbrEditor"));
     sbrEditor->setSizeGripEnabled(true);
     // The design widths, widened where the largest text a panel is expected
-    // to show (a file of up to a gigabyte) would not fit in the font.
+    // to show (a file of up to 100 MB and a million lines) would not fit in
+    // the font. The window's design width leaves room for little more.
     const int widths[5] = {100, 90, 90, 90, 70};
-    const QString largest[5] = {QStringLiteral("Offset: 999,999,999"), QStringLiteral("Line: 9,999,999"),
-                                QStringLiteral("Column: 999,999"), QStringLiteral("Overwrite"),
+    const QString largest[5] = {QStringLiteral("Offset: 99,999,999"), QStringLiteral("Line: 999,999"),
+                                QStringLiteral("Column: 99,999"), QStringLiteral("Overwrite"),
                                 QStringLiteral("Modified ")};
     for (int i = 0; i < 5; ++i) {
         panels[i] = new QLabel(sbrEditor);
@@ -580,10 +581,12 @@ void TfrmEditor::createStatusBar()
     pnlEncoding->setFrameShape(QFrame::Panel);
     pnlEncoding->setFrameShadow(QFrame::Sunken);
     pnlEncoding->setContentsMargins(2, 0, 2, 0);
-    pnlEncoding->setFixedWidth(pnlEncoding->fontMetrics().horizontalAdvance(QStringLiteral("Windows-1252")) + 4 +
-                               2 * pnlEncoding->frameWidth() + 2);
+    // It takes the rest of the bar; a narrow window may cut its name short.
+    pnlEncoding->setMinimumWidth(pnlEncoding->fontMetrics().horizontalAdvance(QStringLiteral("UTF-8")) + 4 +
+                                 2 * pnlEncoding->frameWidth() + 2);
+    pnlEncoding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pnlEncoding->setToolTip(QStringLiteral("The encoding of the file (File > Reopen with Encoding)"));
-    sbrEditor->addWidget(pnlEncoding);
+    sbrEditor->addWidget(pnlEncoding, 1);
 }
 
 void TfrmEditor::registerUpdates()

@@ -257,6 +257,17 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
     pmmoEditor->setColor(Qt::white);
     pmmoEditor->setFontColor(Qt::black);
     pmmoEditor->setFont(designFont());
+    // A character the document's encoding cannot hold: offer UTF-8, or refuse it.
+    pmmoEditor->setUnencodableHandler([this](const QString &character) {
+        const QString text = QStringLiteral("The character \"") + character +
+                             QStringLiteral("\" cannot be stored in Windows-1252, the encoding of this document.\n\n"
+                                            "Convert the document to UTF-8? (No leaves the character out.)");
+        if (m_dialogs->message(this, text, MsgDlgType::Confirmation, mbYes | mbNo, m_applicationTitle) != mrYes)
+            return false;
+        const bool converted = pmmoEditor->setEncoding(TextEncoding::Utf8);
+        ShowEncoding();
+        return converted;
+    });
     pgutEditor->setFont(designFont());
     QFont alt(QStringLiteral("Liberation Sans"));
     alt.setPixelSize(11);
@@ -426,6 +437,20 @@ void TfrmEditor::createMenus()
     Reopen1 = file->addMenu(QStringLiteral("&Reopen"));
     Reopen1->setObjectName(QStringLiteral("Reopen1"));
     rxmruRepon->setMenu(Reopen1); // empty: disabled
+    ReopenEncoding1 = file->addMenu(QStringLiteral("Reopen with &Encoding"));
+    ReopenEncoding1->setObjectName(QStringLiteral("ReopenEncoding1"));
+    actReopenUtf8 = ReopenEncoding1->addAction(QStringLiteral("&UTF-8"));
+    actReopenUtf8->setObjectName(QStringLiteral("actReopenUtf8"));
+    actReopenAnsi = ReopenEncoding1->addAction(QStringLiteral("&Windows-1252"));
+    actReopenAnsi->setObjectName(QStringLiteral("actReopenAnsi"));
+    for (QAction *a : {actReopenUtf8, actReopenAnsi}) {
+        a->setStatusTip(QStringLiteral("Reads the file again in this encoding"));
+        a->setCheckable(true);
+    }
+    connect(actReopenUtf8, &QAction::triggered, this,
+            [this] { runCommand([this] { ReopenWithEncoding(TextEncoding::Utf8); }); });
+    connect(actReopenAnsi, &QAction::triggered, this,
+            [this] { runCommand([this] { ReopenWithEncoding(TextEncoding::Windows1252); }); });
     file->addAction(FileSave1);
     file->addAction(FileSaveAs1);
     file->addSeparator();
@@ -534,10 +559,11 @@ void TfrmEditor::createStatusBar()
     sbrEditor->setObjectName(QStringLiteral("sbrEditor"));
     sbrEditor->setSizeGripEnabled(true);
     // The design widths, widened where the largest text a panel is expected
-    // to show (a file of up to a gigabyte) would not fit in the font.
+    // to show (a file of up to 100 MB and a million lines) would not fit in
+    // the font. The window's design width leaves room for little more.
     const int widths[5] = {100, 90, 90, 90, 70};
-    const QString largest[5] = {QStringLiteral("Offset: 999,999,999"), QStringLiteral("Line: 9,999,999"),
-                                QStringLiteral("Column: 999,999"), QStringLiteral("Overwrite"),
+    const QString largest[5] = {QStringLiteral("Offset: 99,999,999"), QStringLiteral("Line: 999,999"),
+                                QStringLiteral("Column: 99,999"), QStringLiteral("Overwrite"),
                                 QStringLiteral("Modified ")};
     for (int i = 0; i < 5; ++i) {
         panels[i] = new QLabel(sbrEditor);
@@ -550,6 +576,17 @@ void TfrmEditor::createStatusBar()
         panels[i]->setFixedWidth(std::max(widths[i], fit));
         sbrEditor->addWidget(panels[i]);
     }
+    pnlEncoding = new QLabel(sbrEditor);
+    pnlEncoding->setObjectName(QStringLiteral("pnlEncoding"));
+    pnlEncoding->setFrameShape(QFrame::Panel);
+    pnlEncoding->setFrameShadow(QFrame::Sunken);
+    pnlEncoding->setContentsMargins(2, 0, 2, 0);
+    // It takes the rest of the bar; a narrow window may cut its name short.
+    pnlEncoding->setMinimumWidth(pnlEncoding->fontMetrics().horizontalAdvance(QStringLiteral("UTF-8")) + 4 +
+                                 2 * pnlEncoding->frameWidth() + 2);
+    pnlEncoding->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pnlEncoding->setToolTip(QStringLiteral("The encoding of the file (File > Reopen with Encoding)"));
+    sbrEditor->addWidget(pnlEncoding, 1);
 }
 
 void TfrmEditor::registerUpdates()
@@ -582,6 +619,12 @@ void TfrmEditor::registerUpdates()
     ActionList1->add(actViewFlatButtons, [this](QAction *a) { a->setChecked(rxsbrEditor->flatButtons()); });
     ActionList1->add(actViewCustomizeToolbar, [this](QAction *a) { a->setEnabled(!rxsbrEditor->isHidden()); });
     ActionList1->add(actAutoIndent, [this](QAction *a) { a->setChecked(pmmoEditor->Options() & pmoAutoIndent); });
+    auto reopen = [this](QAction *a) {
+        a->setEnabled(!CurrentFileName.isEmpty());
+        a->setChecked((a == actReopenUtf8) == (pmmoEditor->Encoding() == TextEncoding::Utf8));
+    };
+    ActionList1->add(actReopenUtf8, reopen);
+    ActionList1->add(actReopenAnsi, reopen);
 }
 
 void TfrmEditor::registerStoredProperties()
@@ -786,7 +829,7 @@ bool TfrmEditor::WriteDocument(const QString &fileName)
     return true;
 }
 
-bool TfrmEditor::ReadDocument(const QString &fileName)
+bool TfrmEditor::ReadDocument(const QString &fileName, std::optional<TextEncoding> encoding)
 {
     std::string bytes;
     try {
@@ -794,7 +837,10 @@ bool TfrmEditor::ReadDocument(const QString &fileName)
     } catch (const std::system_error &) {
         throw EFOpenError(("Cannot open file " + fileName).toStdString());
     }
-    pmmoEditor->loadFromBytes(bytes);
+    if (encoding)
+        pmmoEditor->loadFromBytes(bytes, *encoding);
+    else
+        pmmoEditor->loadFromBytes(bytes);
     pmmoEditor->setModified(false);
     CurrentFileName = fileName;
     rxmruRepon->add(fileName);
@@ -818,6 +864,31 @@ bool TfrmEditor::OpenDocument(const QString &fileName)
     }
 }
 
+bool TfrmEditor::ReopenWithEncoding(TextEncoding encoding)
+{
+    if (CurrentFileName.isEmpty())
+        return false;
+    const QString name = CurrentFileName;
+    if (pmmoEditor->modified()) {
+        switch (AskToSave(QStringLiteral("reopening ") + name)) {
+        case mrYes:
+            if (!SaveDocument())
+                return false;
+            break;
+        case mrNo:
+            break;
+        default:
+            return false;
+        }
+    }
+    return ReadDocument(name, encoding);
+}
+
+void TfrmEditor::ShowEncoding()
+{
+    pnlEncoding->setText(QString::fromLatin1(encodingName(pmmoEditor->Encoding())));
+}
+
 void TfrmEditor::ResetDocument()
 {
     pmmoEditor->setModified(false);
@@ -829,6 +900,7 @@ void TfrmEditor::ResetDocument()
 void TfrmEditor::ShowInsertMode()
 {
     panels[3]->setText(pmmoEditor->Overwrite() ? QStringLiteral("Overwrite") : QStringLiteral("Insert"));
+    ShowEncoding();
 }
 
 void TfrmEditor::ShowCaretPosition()
@@ -839,8 +911,9 @@ void TfrmEditor::ShowCaretPosition()
     panels[4]->setText(pmmoEditor->modified() ? QStringLiteral("Modified ") : QStringLiteral(" "));
     // Under word wrap the panels count display lines; the hint gives the file's.
     const toolbox::TextPos c = pmmoEditor->caretPos();
+    const int64_t column = charCount(pmmoEditor->memoText().paragraphText(c.par), 0, size_t(c.off), pmmoEditor->Encoding());
     const QString filePos = QStringLiteral("File line ") + GroupThousands(QString::number(c.par + 1)) +
-                            QStringLiteral(", column ") + GroupThousands(QString::number(c.off + 1));
+                            QStringLiteral(", column ") + GroupThousands(QString::number(column + 1));
     panels[1]->setToolTip(filePos);
     panels[2]->setToolTip(filePos);
 }
@@ -920,17 +993,21 @@ void TfrmEditor::actInsertExecute()
 
 void TfrmEditor::InsertAtCaret(const QString &text)
 {
-    const std::string bytes = qstringToAnsi(text);
+    std::string bytes;
+    if (!pmmoEditor->encodeText(text, bytes))
+        return;
     TPlusMemoLines &lines = pmmoEditor->Lines();
     lines.beginUpdate();
     try {
         const int index = pmmoEditor->caretLine();
         std::string line = lines.get(index);
-        const size_t column = size_t(pmmoEditor->caretColumn());
-        if (column >= line.size())
-            line += bytes; // past the end: appended without padding
+        // The caret's column counts characters; the line is bytes.
+        const TPlusMemo::DisplayLine dl = pmmoEditor->displayLine(index);
+        const size_t at = size_t(pmmoEditor->caretPos().off - dl.from);
+        if (at >= line.size())
+            line += bytes; // past the end (in free space too): appended without padding
         else
-            line.insert(column, bytes);
+            line.insert(at, bytes);
         lines.put(index, line);
     } catch (...) {
         lines.endUpdate();
@@ -970,7 +1047,7 @@ void TfrmEditor::actToolsASCIIChartExecute()
 void TfrmEditor::actEditFindExecute()
 {
     const QString preset =
-        ansiToQString(pmmoEditor->selLength() != 0 ? pmmoEditor->selText() : pmmoEditor->wordAtCaret());
+        pmmoEditor->toQString(pmmoEditor->selLength() != 0 ? pmmoEditor->selText() : pmmoEditor->wordAtCaret());
     dlgfndEditorSearch->setFindText(preset);
     dlgfndEditorSearch->execute();
 }
@@ -984,7 +1061,9 @@ void TfrmEditor::dlgfndEditorSearchFind()
         options.forward = o.down;
         options.matchCase = o.matchCase;
         options.wholeWord = o.wholeWord;
-        if (pmmoEditor->findText(qstringToAnsi(o.text), options))
+        // Text the encoding cannot hold is not in the document.
+        std::string what;
+        if (pmmoEditor->fromQString(o.text, what) && pmmoEditor->findText(what, options))
             pmmoEditor->scrollInView();
     } catch (...) {
         QApplication::restoreOverrideCursor();

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLocale;
@@ -92,6 +93,7 @@ public:
     // ---- components ---------------------------------------------------------
     QStatusBar *sbrEditor = nullptr;
     QLabel *panels[5] = {};
+    QLabel *pnlEncoding = nullptr; // the document's encoding, after the five panels
     toolbox::ui::SpeedBar *rxsbrEditor = nullptr;
     QWidget *pnlEditor = nullptr;
     toolbox::TPlusMemo *pmmoEditor = nullptr;
@@ -100,6 +102,8 @@ public:
     QMenu *ppmuEditor = nullptr;
     QMenu *pmmoToolbar = nullptr;
     QMenu *Reopen1 = nullptr;
+    QMenu *ReopenEncoding1 = nullptr; // File > Reopen with Encoding
+    QAction *actReopenUtf8 = nullptr, *actReopenAnsi = nullptr;
     toolbox::ui::PresetMessages *msgsMain = nullptr;
     toolbox::ui::RecentFiles *rxmruRepon = nullptr;
     toolbox::ui::FormStorage *rxfrmstMainForm = nullptr;
@@ -126,7 +130,12 @@ public:
     bool SaveDocumentAs();
     bool WriteDocument(const QString &fileName);
     bool OpenDocument(const QString &fileName);
-    bool ReadDocument(const QString &fileName);
+    // Reads in the detected encoding, or in `encoding` when given.
+    bool ReadDocument(const QString &fileName, std::optional<toolbox::TextEncoding> encoding = std::nullopt);
+    // File > Reopen with Encoding: reads the file again in the chosen encoding
+    // (after asking to save changes).
+    bool ReopenWithEncoding(toolbox::TextEncoding encoding);
+    void ShowEncoding();
     void ResetDocument();
     void ShowInsertMode();
     void ShowCaretPosition();

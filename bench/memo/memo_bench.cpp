@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include "toolbox/textcodec.h"
+
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QSyntaxHighlighter>
@@ -191,7 +193,11 @@ int runQt(const std::string &bytes)
 
     QElapsedTimer t;
     t.start();
-    edit.setPlainText(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
+    // Decoded as the memo reads it, so that both sides show the same text.
+    if (toolbox::detectEncoding(bytes).encoding == toolbox::TextEncoding::Utf8)
+        edit.setPlainText(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    else
+        edit.setPlainText(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())));
     edit.resize(800, 900);
     edit.show();
     edit.viewport()->repaint();

@@ -166,7 +166,7 @@ TEST_F(EditorTest, ActionsCarryCaptionsShortcutsAndHints)
         return out;
     };
     EXPECT_EQ(names(w->menuBar()->actions()[0]->menu()),
-              (QStringList{"FileNew1", "FileOpen1", "Reopen1", "FileSave1", "FileSaveAs1", "-", "actFilePrint",
+              (QStringList{"FileNew1", "FileOpen1", "Reopen1", "ReopenEncoding1", "FileSave1", "FileSaveAs1", "-", "actFilePrint",
                            "actCancelPrint", "-", "FileExit1"}));
     EXPECT_EQ(names(w->menuBar()->actions()[2]->menu()),
               (QStringList{"actViewToolbar", "actViewStatusBar", "actViewGutter", "-", "actViewFlatButtons",

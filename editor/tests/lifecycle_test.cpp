@@ -1,5 +1,6 @@
 // New, Open, Reopen, Save, Save As and closing, with every answer of the prompts.
 #include "fixture.h"
+#include "toolbox/qtkeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -388,6 +389,82 @@ TEST_F(EditorTest, FileKeepsItsLineEndsNewDocumentGetsCrLf)
     dialogs.answerSave(path("new.pas"));
     w->FileSave1->trigger();
     EXPECT_EQ(fileBytes(path("new.pas")), "x\r\ny");
+    EXPECT_TRUE(dialogs.unexpected().empty());
+}
+
+// A UTF-8 Lazarus source with LF line ends opens readable, takes a typed
+// "Ж" and is saved with that change only; the status bar names the encoding.
+TEST_F(EditorTest, Utf8SourceTakesATypedCharacterAndKeepsEveryOtherByte)
+{
+    const std::string head = "unit u;\n// Kommentar: \xC3\xA4\xC3\xB6\xC3\xBC \xC3\x9F\n{ \xD0\x9A\xD0\xBE\xD0\xBC\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD0\xB0\xD1\x80\xD0\xB8\xD0\xB9 }\n";
+    const std::string tail = "interface\nend.\n";
+    writeAll(dir.file("u.pas"), head + tail);
+    open({path("u.pas")});
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
+    EXPECT_EQ(memo().toQString(memo().memoText().paragraphText(2)), QString::fromUtf8("{ Комментарий }"));
+    setCaret(memo().memoText().paragraphStart(3));
+    toolbox::testing::typeText(w->pmmoEditor, QString::fromUtf8("Ж"));
+    EXPECT_EQ(panel(2), QStringLiteral("Column: 2"));
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("u.pas")), head + "\xD0\x96" + tail);
+    // Read and saved unchanged: byte-identical, the mark included.
+    const std::string marked = "\xEF\xBB\xBF" + head + tail;
+    writeAll(dir.file("m.pas"), marked);
+    w->OpenDocument(path("m.pas"));
+    w->pmmoEditor->setModified(true);
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("m.pas")), marked);
+    EXPECT_TRUE(dialogs.unexpected().empty());
+}
+
+// In a Windows-1252 document "Ж" is offered a switch to UTF-8; No leaves it
+// out (never a '?'), Yes converts the document and keeps the character.
+TEST_F(EditorTest, CharacterOutsideWindows1252AsksToSwitchToUtf8)
+{
+    writeAll(dir.file("a.pas"), "caf\xE9;");
+    open({path("a.pas")});
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("Windows-1252"));
+    setCaret(4);
+    dialogs.answerMessage(mrNo);
+    toolbox::testing::typeText(w->pmmoEditor, QString::fromUtf8("Ж"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("The character \"Ж\" cannot be stored in Windows-1252, the encoding of this "
+                                            "document.\n\nConvert the document to UTF-8? (No leaves the character out.)"));
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("a.pas")), "caf\xE9;");
+    dialogs.answerMessage(mrYes);
+    w->InsertAtCaret(QString::fromUtf8("Ж"));
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("a.pas")), "caf\xC3\xA9\xD0\x96;");
+    EXPECT_EQ(count(ScriptedDialogs::Kind::Message), 2);
+    EXPECT_TRUE(dialogs.unexpected().empty());
+}
+
+// File > Reopen with Encoding overrides the guess; the bytes stay the file's.
+TEST_F(EditorTest, ReopenWithEncodingOverridesTheGuess)
+{
+    const std::string bytes = "x := '\xC3\xA4';\r\n";
+    writeAll(dir.file("r.pas"), bytes);
+    open({path("r.pas")});
+    ASSERT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
+    w->ActionList1->updateNow();
+    EXPECT_TRUE(w->actReopenAnsi->isEnabled());
+    EXPECT_TRUE(w->actReopenUtf8->isChecked());
+    w->actReopenAnsi->trigger();
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("Windows-1252"));
+    EXPECT_EQ(memo().toQString(memo().memoText().paragraphText(0)), QString::fromUtf8("x := 'Ã¤';"));
+    w->pmmoEditor->setModified(true);
+    w->FileSave1->trigger();
+    EXPECT_EQ(fileBytes(path("r.pas")), bytes);
+    // Modified: asked first; Cancel keeps everything.
+    type(QStringLiteral("!"));
+    dialogs.answerMessage(mrCancel);
+    w->actReopenUtf8->trigger();
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("Windows-1252"));
+    dialogs.answerMessage(mrNo);
+    w->actReopenUtf8->trigger();
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
+    EXPECT_FALSE(w->pmmoEditor->modified());
     EXPECT_TRUE(dialogs.unexpected().empty());
 }
 

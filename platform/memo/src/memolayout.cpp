@@ -50,9 +50,41 @@ void fillVariant(MemoFontVariant &v, const QFont &font)
     }
     v.ascent = float(fm.ascent());
     v.descent = float(fm.descent());
+    v.figure = figure;
+    v.wide.clear();
 }
 
 } // namespace
+
+const MemoFontVariant::Wide &MemoFontVariant::wideAt(std::string_view text, int i, char32_t &cp, int &length) const
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
+    length = utf8SequenceLength(s + i, text.size() - size_t(i));
+    if (length == 0) {
+        length = 1;
+        cp = 0xFFFD; // a byte standing alone: shown as the replacement character
+    } else {
+        cp = utf8Decode(s + i, length);
+    }
+    auto it = wide.find(cp);
+    if (it != wide.end())
+        return it->second;
+    Wide w;
+    const QString str = QString::fromUcs4(&cp, 1);
+    w.control = (cp >= 0x80 && cp < 0xA0) || (length == 1);
+    if (w.control) {
+        w.adv = figure;
+    } else {
+        w.adv = float(QFontMetricsF(font).horizontalAdvance(str));
+        if (!(w.adv > 0))
+            w.adv = figure;
+        quint32 g[2] = {0, 0};
+        int n = 2;
+        if (raw.isValid() && raw.glyphIndexesForChars(str.constData(), int(str.size()), g, &n) && n == 1)
+            w.glyph = g[0];
+    }
+    return wide.emplace(cp, w).first->second;
+}
 
 void MemoLayout::setFonts(const QFont &base, const QFont &alt)
 {
@@ -114,34 +146,50 @@ bool MemoLayout::usesStates(int p) const
 template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
 {
     const MemoParagraph &par = m_text.paragraph(p);
-    const uint8_t *s = reinterpret_cast<const uint8_t *>(par.text.data());
+    const std::string_view text = par.text;
+    const uint8_t *s = reinterpret_cast<const uint8_t *>(text.data());
+    const bool utf8 = m_text.encoding() == TextEncoding::Utf8;
+    // One character: a byte, or in UTF-8 a whole sequence (measured once per font).
+    auto step = [&](int &i, const MemoFontVariant &v) {
+        const uint8_t c = s[i];
+        if (c < 0x80 || !utf8) {
+            f(i, c, v.adv[c]);
+            ++i;
+            return;
+        }
+        char32_t cp;
+        int n;
+        const float w = v.wideAt(text, i, cp, n).adv;
+        f(i, c, w);
+        i += n;
+    };
     if (!usesStates(p)) {
-        const float *adv = m_variants[0].adv.data();
-        for (int i = from; i < to; ++i)
-            f(i, s[i], adv);
+        const MemoFontVariant &v = m_variants[0];
+        for (int i = from; i < to;)
+            step(i, v);
         return;
     }
     // Follow the marks: the last mark at or before a character rules it.
     const auto &marks = par.marks;
     size_t mi = 0;
     uint32_t cur = par.startState;
-    auto advFor = [&](uint32_t id) {
+    auto variantFor = [&](uint32_t id) -> const MemoFontVariant & {
         const THighlightState &st = m_text.state(id);
         uint8_t style = st.dynamic() ? st.Style : 0;
         if (style & hsAltFont)
             const_cast<MemoLayout *>(this)->noteAltFontUsed();
-        return m_variants[size_t(variantIndex(style))].adv.data();
+        return m_variants[size_t(variantIndex(style))];
     };
     while (mi < marks.size() && int(marks[mi].offset) <= from)
         cur = marks[mi++].state;
-    const float *adv = advFor(cur);
-    for (int i = from; i < to; ++i) {
+    const MemoFontVariant *v = &variantFor(cur);
+    for (int i = from; i < to;) {
         if (mi < marks.size() && int(marks[mi].offset) <= i) {
             while (mi < marks.size() && int(marks[mi].offset) <= i)
                 cur = marks[mi++].state;
-            adv = advFor(cur);
+            v = &variantFor(cur);
         }
-        f(i, s[i], adv);
+        step(i, *v);
     }
 }
 
@@ -161,9 +209,9 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
     int lineStart = 0;
     int lastBreak = -1;
     double x = 0, xAtBreak = 0;
-    walk(p, 0, L, [&](int i, uint8_t c, const float *adv) {
+    walk(p, 0, L, [&](int i, uint8_t c, float adv) {
         const bool space = c == ' ' || c == '\t';
-        double w = c == '\t' ? nextTab(x) - x : adv[c];
+        double w = c == '\t' ? nextTab(x) - x : adv;
         if (x + w > W && i > lineStart && !space) {
             // The word since the last break holds no tab, so it moves to the
             // next line with the width it has.
@@ -266,7 +314,7 @@ void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
 double MemoLayout::naturalWidth(int p) const
 {
     double x = 0;
-    walk(p, 0, m_text.paragraphLength(p), [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
+    walk(p, 0, m_text.paragraphLength(p), [&](int, uint8_t c, float adv) { x = c == '\t' ? nextTab(x) : x + adv; });
     return x;
 }
 
@@ -404,7 +452,7 @@ void MemoLayout::lineRange(int p, int sub, int &from, int &to) const
 double MemoLayout::xAt(int p, int from, int off) const
 {
     double x = 0;
-    walk(p, from, off, [&](int, uint8_t c, const float *adv) { x = c == '\t' ? nextTab(x) : x + adv[c]; });
+    walk(p, from, off, [&](int, uint8_t c, float adv) { x = c == '\t' ? nextTab(x) : x + adv; });
     return x;
 }
 
@@ -419,10 +467,10 @@ int MemoLayout::offsetAt(int p, int from, int to, double x, int *beyond) const
         *beyond = 0;
     double cx = 0;
     int found = -1;
-    walk(p, from, to, [&](int i, uint8_t c, const float *adv) {
+    walk(p, from, to, [&](int i, uint8_t c, float adv) {
         if (found >= 0)
             return;
-        double nx = c == '\t' ? nextTab(cx) : cx + adv[c];
+        double nx = c == '\t' ? nextTab(cx) : cx + adv;
         if (x < (cx + nx) / 2)
             found = i;
         cx = nx;

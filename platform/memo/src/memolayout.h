@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace toolbox {
@@ -24,6 +26,16 @@ struct MemoFontVariant {
     std::array<float, 256> adv{};
     float ascent = 0;
     float descent = 0;
+    float figure = 8; // the width of a control symbol's cell
+    // Characters beyond one byte (UTF-8 text), measured when first met.
+    struct Wide {
+        float adv = 0;
+        quint32 glyph = 0;    // 0: drawn through drawText (a fallback font)
+        bool control = false; // a C1 control or a byte that is no character
+    };
+    mutable std::unordered_map<char32_t, Wide> wide;
+    // The character of UTF-8 text at s[i]: its look and its length in bytes.
+    const Wide &wideAt(std::string_view text, int i, char32_t &cp, int &length) const;
 };
 
 class MemoLayout {
@@ -93,7 +105,8 @@ public:
     bool usesStates(int p) const;
 
 private:
-    // Walks the characters of p from `from`, calling f(offset, byte, advance-table).
+    // Walks the characters of p from `from`, calling f(offset, first byte,
+    // advance) once per character (a tab's advance is 0: it follows the stops).
     template <class F> void walk(int p, int from, int to, F &&f) const;
     int countLines(int p, double *natural) const;
     double naturalWidth(int p) const;

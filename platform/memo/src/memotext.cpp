@@ -216,10 +216,12 @@ std::string MemoText::saveToBytes(bool discardTrailingSpaces) const
 {
     std::string out;
     const std::string_view brk = breakBytes(m_lineBreak);
-    int64_t total = 0;
+    int64_t total = 3;
     for (const MemoParagraph &p : m_pars)
         total += int64_t(p.text.size()) + int64_t(brk.size());
     out.reserve(size_t(total));
+    if (m_bom && m_encoding == TextEncoding::Utf8)
+        out.append(kUtf8Bom);
     for (size_t i = 0; i < m_pars.size(); ++i) {
         std::string_view t = m_pars[i].text;
         if (discardTrailingSpaces)

@@ -6,6 +6,7 @@
 
 #include "toolbox/ansi.h"
 #include "toolbox/exception.h"
+#include "toolbox/textcodec.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -312,6 +313,105 @@ void TPlusMemo::setModified(bool on)
 
 void TPlusMemo::loadFromBytes(std::string_view bytes)
 {
+    const DetectedEncoding e = detectEncoding(bytes);
+    d->load(e.byteOrderMark ? bytes.substr(kUtf8Bom.size()) : bytes, e.encoding, e.byteOrderMark);
+}
+
+void TPlusMemo::loadFromBytes(std::string_view bytes, TextEncoding encoding)
+{
+    const bool bom = encoding == TextEncoding::Utf8 && bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
+    d->load(bom ? bytes.substr(kUtf8Bom.size()) : bytes, encoding, bom);
+}
+
+void TPlusMemo::Impl::load(std::string_view bytes, TextEncoding e, bool bom)
+{
+    text.setEncoding(e);
+    text.setByteOrderMark(bom);
+    q->loadBytes(bytes);
+}
+
+bool TPlusMemo::setEncoding(TextEncoding e)
+{
+    const TextEncoding from = m_text->encoding();
+    if (e == from)
+        return true;
+    const int n = m_text->paragraphCount();
+    std::vector<std::string> converted(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (!transcode(m_text->paragraphText(i), from, e, converted[size_t(i)]))
+            return false;
+    // The caret and the anchor stay on their characters.
+    auto chars = [&](TextPos p) { return charCount(m_text->paragraphText(p.par), 0, size_t(p.off), from); };
+    const int64_t caretChars = chars(d->caret.pos), anchorChars = chars(d->anchor);
+    d->undo.clear();
+    size_t next = 0;
+    m_text->setEncoding(e);
+    m_text->setByteOrderMark(false);
+    m_text->rewriteParagraphs([&](std::string_view) { return std::move(converted[next++]); });
+    d->caret.pos.off = d->advanceChars(d->caret.pos.par, 0, caretChars);
+    d->anchor.off = d->advanceChars(d->anchor.par, 0, anchorChars);
+    d->relayoutAll();
+    setModified(true);
+    d->pendingChanged = true;
+    d->afterCommand();
+    return true;
+}
+
+int TPlusMemo::Impl::advanceChars(int par, int off, int64_t chars) const
+{
+    const int L = text.paragraphLength(par);
+    for (; chars > 0 && off < L; --chars)
+        off = nextChar(par, off);
+    return off;
+}
+
+QString TPlusMemo::toQString(std::string_view bytes) const
+{
+    if (m_text->encoding() == TextEncoding::Utf8)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return ansiToQString(bytes);
+}
+
+bool TPlusMemo::fromQString(const QString &text, std::string &out, QString *bad) const
+{
+    out.clear();
+    if (m_text->encoding() == TextEncoding::Utf8) {
+        const QByteArray u = text.toUtf8();
+        out.assign(u.constData(), size_t(u.size()));
+        return true;
+    }
+    out.reserve(size_t(text.size()));
+    for (char32_t cp : text.toUcs4()) {
+        uint8_t b;
+        if (!unicodeToCp1252(cp, b)) {
+            if (bad)
+                *bad = QString::fromUcs4(&cp, 1);
+            return false;
+        }
+        out.push_back(char(b));
+    }
+    return true;
+}
+
+void TPlusMemo::setUnencodableHandler(UnencodableHandler handler) { d->unencodable = std::move(handler); }
+
+bool TPlusMemo::encodeText(const QString &text, std::string &out)
+{
+    QString bad;
+    if (fromQString(text, out, &bad))
+        return true;
+    if (d->unencodable) {
+        if (d->unencodable(bad) && fromQString(text, out, &bad))
+            return true;
+    } else {
+        QApplication::beep();
+    }
+    out.clear();
+    return false;
+}
+
+void TPlusMemo::loadBytes(std::string_view bytes)
+{
     d->undo.clear();
     d->anchor = {};
     d->caret = {};
@@ -344,7 +444,9 @@ int TPlusMemo::caretColumn() const
     std::vector<int> starts;
     d->layout.lineStarts(d->caret.pos.par, starts);
     int sub = d->subOf(d->caret, starts);
-    return d->caret.pos.off - starts[size_t(sub)] + d->caret.virtualCols;
+    return int(charCount(m_text->paragraphText(d->caret.pos.par), size_t(starts[size_t(sub)]), size_t(d->caret.pos.off),
+                         m_text->encoding())) +
+           d->caret.virtualCols;
 }
 
 std::string TPlusMemo::wordAtCaret() const
@@ -605,7 +707,7 @@ QRect TPlusMemo::Impl::caretRect() const
     if (q->m_overwrite && (q->m_options & pmoWideOverwriteCaret)) {
         const int L = text.paragraphLength(caret.pos.par);
         if (caret.virtualCols == 0 && caret.pos.off < L && !caret.atLineEnd)
-            w = std::max(w, int(std::lround(layout.xAt(caret.pos.par, from, caret.pos.off + 1) - x)));
+            w = std::max(w, int(std::lround(layout.xAt(caret.pos.par, from, nextChar(caret.pos.par, caret.pos.off)) - x)));
         else
             w = std::max(w, int(std::lround(layout.cellWidth())));
     }
@@ -777,6 +879,7 @@ struct LinePainter {
     {
         const MemoParagraph &P = text.paragraph(par);
         const auto *s = reinterpret_cast<const uint8_t *>(P.text.data());
+        const bool utf8 = text.encoding() == TextEncoding::Utf8;
         const auto &marks = P.marks;
         size_t mi = 0;
         uint32_t cur = P.startState;
@@ -810,33 +913,57 @@ struct LinePainter {
             if (sel)
                 end = std::min(end, selB);
             const uint8_t c = s[i];
-            if (c == '\t' || memoIsControlByte(c)) {
-                const double nx = c == '\t' ? layout.nextTab(x) : x + v.adv[c];
+            // In UTF-8 a byte from 0x80 starts a character of several bytes.
+            const MemoFontVariant::Wide *wd = nullptr;
+            char32_t cp = 0;
+            int clen = 1;
+            if (utf8 && c >= 0x80)
+                wd = &v.wideAt(P.text, i, cp, clen);
+            if (c == '\t' || (wd ? wd->control : memoIsControlByte(c))) {
+                const double nx = c == '\t' ? layout.nextTab(x) : x + (wd ? wd->adv : v.adv[c]);
                 if (bg.isValid())
                     fill(x0 + x, x0 + nx, y, bg);
                 if (c != '\t')
-                    drawControl(c, v, x0 + x, nx - x, y, fg);
+                    drawControl(wd ? QChar(char16_t(0xFFFD)) : memoDisplayChar(c), v, x0 + x, nx - x, y, fg);
                 x = nx;
-                ++i;
+                i += clen;
                 continue;
             }
             int j = i;
             double w = 0;
             glyphs.clear();
             positions.clear();
-            while (j < end && s[j] != '\t' && !memoIsControlByte(s[j])) {
-                const quint32 g = v.glyph[s[j]];
-                if (g == 0 && s[j] != ' ') {
+            while (j < end) {
+                const uint8_t b = s[j];
+                if (b == '\t')
+                    break;
+                quint32 g;
+                float adv;
+                int n = 1;
+                if (utf8 && b >= 0x80) {
+                    const MemoFontVariant::Wide &wide = v.wideAt(P.text, j, cp, n);
+                    if (wide.control)
+                        break;
+                    g = wide.glyph;
+                    adv = wide.adv;
+                } else {
+                    if (memoIsControlByte(b))
+                        break;
+                    g = v.glyph[b];
+                    adv = v.adv[b];
+                }
+                if (g == 0 && b != ' ') {
                     // Not in the font: Qt finds a fallback font for it.
                     p.setFont(v.font);
                     p.setPen(fg);
-                    p.drawText(QPointF(x0 + x + w, y + ascent), QString(memoDisplayChar(s[j])));
+                    const QString str = utf8 && b >= 0x80 ? QString::fromUcs4(&cp, 1) : QString(memoDisplayChar(b));
+                    p.drawText(QPointF(x0 + x + w, y + ascent), str);
                 } else {
                     glyphs.push_back(g);
                     positions.push_back(QPointF(x + w, 0));
                 }
-                w += v.adv[s[j]];
-                ++j;
+                w += adv;
+                j += n;
             }
             if (bg.isValid())
                 fill(x0 + x, x0 + x + w, y, bg);
@@ -857,14 +984,14 @@ struct LinePainter {
 
     // A control character: its symbol on a faint box, so it cannot be mistaken
     // for text.
-    void drawControl(uint8_t c, const MemoFontVariant &v, double x, double w, int y, const QColor &fg)
+    void drawControl(QChar symbol, const MemoFontVariant &v, double x, double w, int y, const QColor &fg)
     {
         QColor box = fg;
         box.setAlpha(40);
         p.fillRect(QRectF(x + 0.5, y + 1, w - 1, lineHeight - 2), box);
         p.setFont(v.font);
         p.setPen(fg);
-        p.drawText(QRectF(x, y, w, lineHeight), Qt::AlignCenter | Qt::TextDontClip, QString(memoDisplayChar(c)));
+        p.drawText(QRectF(x, y, w, lineHeight), Qt::AlignCenter | Qt::TextDontClip, QString(symbol));
     }
 };
 

@@ -167,8 +167,7 @@ void TPlusMemo::Impl::typeText(std::string_view bytes)
     TextPos to = at;
     if (over) {
         // Overtyping replaces characters, never the paragraph break.
-        const int L = text.paragraphLength(at.par);
-        to.off = std::min(L, at.off + int(bytes.size()));
+        to.off = advanceChars(at.par, at.off, charCount(bytes, 0, bytes.size(), text.encoding()));
     }
     const TextPos end = replace(at, to, bytes);
     anchor = end;
@@ -244,7 +243,7 @@ void TPlusMemo::Impl::backspace()
         return;
     }
     beginStep(UndoKind::BackDeleting, isWordChar(uint8_t(t[size_t(c.off - 1)])));
-    const TextPos from{c.par, c.off - 1};
+    const TextPos from{c.par, prevChar(c.par, c.off)};
     replace(from, c, {});
     anchor = from;
     caret = MemoPlace{from, 0, false};
@@ -265,7 +264,7 @@ void TPlusMemo::Impl::deleteForward()
     const int L = text.paragraphLength(c.par);
     if (c.off < L) {
         beginStep(UndoKind::Deleting, isWordChar(uint8_t(text.paragraphText(c.par)[size_t(c.off)])));
-        replace(c, {c.par, c.off + 1}, {});
+        replace(c, {c.par, nextChar(c.par, c.off)}, {});
     } else if (c.par + 1 < text.paragraphCount()) {
         // Joining from free space keeps the gap the user sees.
         beginStep(UndoKind::Deleting, false);
@@ -404,9 +403,7 @@ QString primaryText()
 
 } // namespace
 
-QString TPlusMemo::Impl::toQString(std::string_view bytes) const { return ansiToQString(bytes); }
-
-std::string TPlusMemo::Impl::fromQString(const QString &text) const { return qstringToAnsi(text); }
+QString TPlusMemo::Impl::toQString(std::string_view bytes) const { return q->toQString(bytes); }
 
 QString TPlusMemo::Impl::selectionForExport() const
 {
@@ -449,9 +446,10 @@ void TPlusMemo::pasteFromClipboard()
     if (!d->canEdit() || !canPaste())
         return;
     const QString t = QGuiApplication::clipboard()->text();
-    if (t.isEmpty())
+    std::string bytes;
+    if (t.isEmpty() || !encodeText(t, bytes))
         return;
-    insertText(d->fromQString(t));
+    insertText(bytes);
 }
 
 QMimeData *TPlusMemo::createSelectionMimeData() const
@@ -534,11 +532,17 @@ void TPlusMemo::dropEvent(QDropEvent *e)
         e->ignore();
         return;
     }
+    const bool own = m->data(kMemoDragType) == memoId(this) && d->hasSelection();
+    std::string dropped;
+    if (!own && !encodeText(m->text(), dropped)) {
+        e->ignore();
+        return;
+    }
     MemoPlace place = d->hitTest(e->position().toPoint());
     const TextPos at = d->clampPos(place.pos);
     // The window system turns Ctrl into a copy; a drag of ours offers a move otherwise.
     const bool copy = (e->modifiers() & Qt::ControlModifier) || e->dropAction() == Qt::CopyAction;
-    if (m->data(kMemoDragType) == memoId(this) && d->hasSelection()) {
+    if (own) {
         // Our own selection: its bytes as they are, moved or copied.
         const TextPos from = d->selFrom(), to = d->selTo();
         const std::string bytes = m_text->textBetween(from, to);
@@ -569,7 +573,7 @@ void TPlusMemo::dropEvent(QDropEvent *e)
         e->accept();
         return;
     }
-    const std::string bytes = normalizeBreaks(d->fromQString(m->text()));
+    const std::string bytes = normalizeBreaks(dropped);
     if (!bytes.empty())
         d->insertAt(at, bytes);
     e->accept();
@@ -587,6 +591,10 @@ bool TPlusMemo::Impl::isSeparator(uint8_t c) const
 bool TPlusMemo::Impl::isWordChar(uint8_t c) const
 {
     if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')
+        return true;
+    // In UTF-8 every byte of a multi-byte character does, so that a word
+    // never ends inside a character.
+    if (c >= 0x80 && utf8())
         return true;
     // Letters of Windows-1252.
     return (c >= 0xC0 && c != 0xD7 && c != 0xF7) || c == 0x8A || c == 0x8C || c == 0x8E || c == 0x9A ||
@@ -643,14 +651,34 @@ bool TPlusMemo::Impl::find(std::string_view what, const MemoFindOptions &o)
     }
     const auto &up = ansiUpperTable();
     const bool mc = o.matchCase;
+    const bool u8 = utf8();
+    const TextEncoding enc = text.encoding();
     auto same = [&](std::string_view a, std::string_view b) {
         if (a.size() != b.size())
             return false;
         if (mc)
             return a == b;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (up[uint8_t(a[i])] != up[uint8_t(b[i])])
+        if (!u8) {
+            for (size_t i = 0; i < a.size(); ++i)
+                if (up[uint8_t(a[i])] != up[uint8_t(b[i])])
+                    return false;
+            return true;
+        }
+        // UTF-8: ASCII by the table, other characters by Unicode case folding.
+        for (size_t i = 0; i < a.size();) {
+            const uint8_t ca = uint8_t(a[i]), cb = uint8_t(b[i]);
+            if (ca < 0x80 || cb < 0x80) {
+                if (ca >= 0x80 || cb >= 0x80 || up[ca] != up[cb])
+                    return false;
+                ++i;
+                continue;
+            }
+            int la, lb;
+            const char32_t xa = charAt(a, i, enc, &la), xb = charAt(b, i, enc, &lb);
+            if (la != lb || (xa != xb && QChar::toCaseFolded(xa) != QChar::toCaseFolded(xb)))
                 return false;
+            i += size_t(la);
+        }
         return true;
     };
     const int n = text.paragraphCount();
@@ -684,7 +712,15 @@ bool TPlusMemo::Impl::find(std::string_view what, const MemoFindOptions &o)
         return true;
     };
     const uint8_t first0 = pat[0].empty() ? 0 : uint8_t(pat[0][0]);
-    auto firstFits = [&](uint8_t c) { return pat[0].empty() || (mc ? c == first0 : up[c] == up[first0]); };
+    auto firstFits = [&](uint8_t c) {
+        if (pat[0].empty())
+            return true;
+        if (mc)
+            return c == first0;
+        if (u8 && first0 >= 0x80)
+            return c >= 0x80; // a character of several bytes: `same` folds it
+        return up[c] == up[first0];
+    };
 
     const TextPos from = caret.pos;
     TextPos mStart, mEnd;
@@ -837,7 +873,7 @@ bool TPlusMemo::Impl::handleKey(QKeyEvent *e)
                 p.pos.off = i;
             }
         } else if (p.pos.off > 0) {
-            --p.pos.off;
+            p.pos.off = prevChar(p.pos.par, p.pos.off);
         } else if (p.pos.par > 0) {
             p.pos = {p.pos.par - 1, text.paragraphLength(p.pos.par - 1)};
         }
@@ -861,7 +897,7 @@ bool TPlusMemo::Impl::handleKey(QKeyEvent *e)
             }
             p.virtualCols = 0;
         } else if (p.pos.off < L) {
-            ++p.pos.off;
+            p.pos.off = nextChar(p.pos.par, p.pos.off);
         } else if (q->m_options & pmoWrapCaret) {
             // Into free space, up to the wrap edge.
             if (!layout.wrapping() || caretX(p) + 2 * layout.cellWidth() <= layout.wrapWidth())
@@ -962,7 +998,9 @@ bool TPlusMemo::Impl::handleKey(QKeyEvent *e)
     for (QChar c : t)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return false;
-    typeText(qstringToAnsi(t));
+    std::string bytes;
+    if (q->encodeText(t, bytes))
+        typeText(bytes);
     return true;
 }
 
@@ -1015,8 +1053,9 @@ bool TPlusMemo::event(QEvent *e)
 
 void TPlusMemo::inputMethodEvent(QInputMethodEvent *e)
 {
-    if (!e->commitString().isEmpty())
-        d->typeText(qstringToAnsi(e->commitString()));
+    std::string bytes;
+    if (!e->commitString().isEmpty() && encodeText(e->commitString(), bytes))
+        d->typeText(bytes);
     e->accept();
 }
 
@@ -1031,11 +1070,13 @@ QVariant TPlusMemo::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return font();
     case Qt::ImCursorPosition:
-        return d->caret.pos.off;
-    case Qt::ImAnchorPosition:
-        return d->anchor.par == d->caret.pos.par ? d->anchor.off : d->caret.pos.off;
+    case Qt::ImAnchorPosition: {
+        // In UTF-16 units of the surrounding text.
+        const TextPos at = query == Qt::ImAnchorPosition && d->anchor.par == d->caret.pos.par ? d->anchor : d->caret.pos;
+        return int(toQString(m_text->paragraphText(at.par).substr(0, size_t(at.off))).size());
+    }
     case Qt::ImSurroundingText:
-        return ansiToQString(m_text->paragraphText(d->caret.pos.par));
+        return toQString(m_text->paragraphText(d->caret.pos.par));
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -1049,11 +1090,12 @@ void TPlusMemo::mousePressEvent(QMouseEvent *e)
     if (e->button() == Qt::MiddleButton && d->canEdit()) {
         // Pastes the primary selection where the click is, as X11 programs do.
         const QString t = primaryText();
-        if (!t.isEmpty()) {
+        std::string bytes;
+        if (!t.isEmpty() && encodeText(t, bytes)) {
             MemoPlace p = d->hitTest(e->position().toPoint());
             p.virtualCols = 0;
             d->moveCaret(p, false);
-            insertText(d->fromQString(t));
+            insertText(bytes);
         }
         e->accept();
         return;

@@ -74,6 +74,7 @@ public:
     MemoPlace dropPlace;
     bool internalDropDone = false;
     DragRunner dragRunner;
+    UnencodableHandler unencodable;
     // The selection last put in the primary selection.
     TextPos publishedAnchor, publishedCaret;
 
@@ -147,6 +148,20 @@ public:
     void startDrag();
     // Inserts `bytes` (breaks as CR LF) at `at` as one step and selects it.
     void insertAt(TextPos at, std::string_view bytes);
+
+    // ---- characters: bytes of one, in the text's encoding ---------------------------
+    bool utf8() const { return text.encoding() == TextEncoding::Utf8; }
+    int nextChar(int par, int off) const
+    {
+        return off + charLength(text.paragraphText(par), size_t(off), text.encoding());
+    }
+    int prevChar(int par, int off) const
+    {
+        return int(previousCharStart(text.paragraphText(par), size_t(off), text.encoding()));
+    }
+    // Offset `chars` characters after `off` (stops at the paragraph end).
+    int advanceChars(int par, int off, int64_t chars) const;
+    void load(std::string_view bytes, TextEncoding e, bool bom);
 
     // ---- words and search -------------------------------------------------------------
     bool isSeparator(uint8_t c) const;

@@ -1,6 +1,8 @@
 #include "toolbox/memo/plusmemoprinter.h"
 
 #include "memoglyphs.h"
+
+#include "toolbox/textcodec.h"
 #include "toolbox/memo/plusmemo.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace toolbox {
@@ -52,6 +55,10 @@ struct Line {
 struct TPlusMemoPrinter::PrintLayout {
     std::array<QFont, 8> fonts;
     std::array<std::array<double, 256>, 8> adv{};
+    // UTF-8 text: characters of several bytes, measured when first met.
+    TextEncoding encoding = TextEncoding::Windows1252;
+    QPaintDevice *device = nullptr;
+    mutable std::array<std::unordered_map<char32_t, double>, 8> wideAdv;
     double tabWidth = 64;
     double ascent = 0;
     double advance = 1; // from one line's top to the next
@@ -77,12 +84,34 @@ struct TPlusMemoPrinter::PrintLayout {
         return *(it - 1);
     }
 
+    int charLen(const Paragraph &p, int i) const { return charLength(p.text, size_t(i), encoding); }
+
+    // The character at i as it is drawn (a control byte as its symbol).
+    QString shown(const Paragraph &p, int i) const
+    {
+        const uint8_t c = uint8_t(p.text[size_t(i)]);
+        if (encoding != TextEncoding::Utf8 || c < 0x80)
+            return QString(memoDisplayChar(c));
+        const char32_t cp = charAt(p.text, size_t(i), encoding);
+        return cp < 0xA0 ? QString(QChar(char16_t(0xFFFD))) : QString::fromUcs4(&cp, 1);
+    }
+
     double charWidth(const Paragraph &p, int i, double x) const
     {
         const uint8_t c = uint8_t(p.text[size_t(i)]);
         if (c == '\t')
             return nextTab(x) - x;
-        return adv[size_t(runAt(p, i).variant)][c];
+        const int v = runAt(p, i).variant;
+        if (encoding != TextEncoding::Utf8 || c < 0x80)
+            return adv[size_t(v)][c];
+        const char32_t cp = charAt(p.text, size_t(i), encoding);
+        auto &cache = wideAdv[size_t(v)];
+        auto it = cache.find(cp);
+        if (it == cache.end()) {
+            const double a = QFontMetricsF(fonts[size_t(v)], device).horizontalAdvance(shown(p, i));
+            it = cache.emplace(cp, a > 0 ? a : adv[size_t(v)]['0']).first;
+        }
+        return it->second;
     }
 
     // The memo's wrap: a line breaks after its last space or tab that fits;
@@ -98,7 +127,7 @@ struct TPlusMemoPrinter::PrintLayout {
         }
         int lineStart = 0, lastBreak = -1;
         double x = 0;
-        for (int i = 0; i < L; ++i) {
+        for (int i = 0; i < L; i += charLen(p, i)) {
             const uint8_t c = uint8_t(p.text[size_t(i)]);
             const bool space = c == ' ' || c == '\t';
             double w = charWidth(p, i, x);
@@ -108,7 +137,7 @@ struct TPlusMemoPrinter::PrintLayout {
                 lineStart = ns;
                 lastBreak = -1;
                 x = 0;
-                for (int k = ns; k < i; ++k)
+                for (int k = ns; k < i; k += charLen(p, k))
                     x += charWidth(p, k, x);
                 w = charWidth(p, i, x);
             }
@@ -189,6 +218,8 @@ void TPlusMemoPrinter::buildLayout()
     // A line fits when its letters end above the bottom margin.
     lay->perPage = avail >= fm.height() ? 1 + int(std::floor((avail - fm.height()) / lay->advance + 1e-9)) : 1;
     lay->wrap = memo.WordWrap();
+    lay->encoding = memo.Encoding();
+    lay->device = &printer;
 
     MemoText &text = memo.memoText();
     const QColor fontColor = memo.FontColor();
@@ -318,10 +349,9 @@ void TPlusMemoPrinter::printJob()
                 QString seg;
                 const double segX = x;
                 while (i < end && par.text[size_t(i)] != '\t') {
-                    const uint8_t c = uint8_t(par.text[size_t(i)]);
-                    seg += memoDisplayChar(c);
-                    x += lay.adv[size_t(r.variant)][c];
-                    ++i;
+                    seg += lay.shown(par, i);
+                    x += lay.charWidth(par, i, x);
+                    i += lay.charLen(par, i);
                 }
                 double tabEnd = x;
                 if (i < end && par.text[size_t(i)] == '\t') {

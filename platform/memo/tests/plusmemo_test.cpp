@@ -3,6 +3,7 @@
 #include "toolbox/memo/plusmemo.h"
 
 #include "testhighlighter.h"
+#include "toolbox/qtkeys.h"
 #include "toolbox/exception.h"
 
 #include <QApplication>
@@ -833,6 +834,85 @@ TEST_F(PlusMemoTest, RandomEditsKeepLinesAndUndoConsistent)
         m->undo();
     EXPECT_EQ(text(), start);
     m->setHighlighter(nullptr);
+}
+
+// A UTF-8 document: the caret, the mouse, the selection and editing step
+// over whole characters, and the bytes around an edit stay as they were.
+TEST_F(PlusMemoTest, Utf8TextIsEditedByCharacters)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string line0 = "// \xD0\x96\xD1\x83\xD0\xBA und \xC3\x84pfel"; // Жук und Äpfel
+    m->loadFromBytes(bom + line0 + "\nx\xF0\x9F\x98\x80y");
+    ASSERT_EQ(m->Encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(m->memoText().paragraphText(0), line0); // the mark is kept aside
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Right);
+    EXPECT_EQ(m->caretOffset(), 5); // after "Ж"
+    EXPECT_EQ(m->caretColumn(), 4);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(m->selText(), "\xD1\x83");
+    toolbox::testing::typeText(m.get(), QString::fromUtf8("\xD0\xB6")); // typed "ж" replaces "у"
+    EXPECT_EQ(m->memoText().paragraphText(0), "// \xD0\x96\xD0\xB6\xD0\xBA und \xC3\x84pfel");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(m->memoText().paragraphText(0), "// \xD0\x96 und \xC3\x84pfel");
+    // The mouse lands between characters (a monospaced font: one cell each).
+    QTest::mouseClick(m->viewport(), Qt::LeftButton, Qt::NoModifier, edge(0, 10));
+    EXPECT_EQ(m->caretOffset(), 3 + 2 + 5 + 2); // before "pfel"
+    key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(m->selText(), "\xC3\x84");
+    // A character of four bytes, and Ctrl+Right over a word of several-byte letters.
+    m->setCaretOffset(m->memoText().paragraphStart(1) + 1);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m->caretPos().off, 5);
+    m->setCaretOffset(3);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(m->caretOffset(), 3 + 2 + 1);
+    EXPECT_EQ(text(), bom + "// \xD0\x96 und \xC3\x84pfel\nx\xF0\x9F\x98\x80y");
+    // Copied as text, found regardless of case.
+    m->setSelection(3, 5);
+    m->copyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("\xD0\x96"));
+    m->setCaretOffset(0);
+    std::string what;
+    ASSERT_TRUE(m->fromQString(QString::fromUtf8("\xD0\xB6 UND \xC3\xA4"), what));
+    EXPECT_TRUE(m->findText(what, MemoFindOptions{}));
+    EXPECT_EQ(m->selText(), "\xD0\x96 und \xC3\x84");
+}
+
+// A character that Windows-1252 cannot hold never becomes '?': without a
+// handler it is refused; the handler may refuse it or switch the text to
+// UTF-8, which re-encodes what is there and keeps the caret on its character.
+TEST_F(PlusMemoTest, UnencodableCharacterIsRefusedOrSwitchesToUtf8)
+{
+    const QString zhe = QString::fromUtf8("\xD0\x96");
+    m->loadFromBytes("caf\xE9!");
+    ASSERT_EQ(m->Encoding(), TextEncoding::Windows1252);
+    m->setCaretOffset(4);
+    toolbox::testing::typeText(m.get(), zhe);
+    EXPECT_EQ(text(), "caf\xE9!");
+    QStringList asked;
+    m->setUnencodableHandler([&](const QString &c) {
+        asked << c;
+        return false;
+    });
+    QGuiApplication::clipboard()->setText(QStringLiteral("a") + zhe);
+    m->pasteFromClipboard();
+    EXPECT_EQ(text(), "caf\xE9!");
+    EXPECT_EQ(asked, QStringList{zhe});
+    m->setUnencodableHandler([&](const QString &) { return m->setEncoding(TextEncoding::Utf8); });
+    toolbox::testing::typeText(m.get(), zhe);
+    EXPECT_EQ(m->Encoding(), TextEncoding::Utf8);
+    EXPECT_EQ(text(), "caf\xC3\xA9\xD0\x96!");
+    EXPECT_EQ(m->caretOffset(), 7);
+    // Back to Windows-1252 is refused while "Ж" is there.
+    EXPECT_FALSE(m->setEncoding(TextEncoding::Windows1252));
+    EXPECT_EQ(text(), "caf\xC3\xA9\xD0\x96!");
+    // A file forced to Windows-1252 shows its bytes one by one.
+    m->loadFromBytes("\xD0\x96", TextEncoding::Windows1252);
+    EXPECT_EQ(m->Encoding(), TextEncoding::Windows1252);
+    key(Qt::Key_Right);
+    EXPECT_EQ(m->caretOffset(), 1);
 }
 
 TEST(PlusGutter, NumbersDisplayLinesLevelAndRightAligned)

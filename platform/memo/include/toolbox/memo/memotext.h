@@ -3,6 +3,7 @@
 // highlight state between characters, positions, and the values and hooks the
 // highlighting engine relies on. No GUI here; the memo widget draws from it.
 #include "toolbox/memo/highlightstate.h"
+#include "toolbox/textcodec.h"
 
 #include <cstdint>
 #include <deque>
@@ -117,6 +118,25 @@ public:
     // this is only what saveToBytes writes.
     LineBreak lineBreak() const { return m_lineBreak; }
     void setLineBreak(LineBreak b) { m_lineBreak = b; }
+    // The encoding the paragraphs' bytes are in (they stay in it: a file's
+    // untouched bytes are saved as they were read), and whether saveToBytes
+    // writes a UTF-8 byte-order mark first. loadFromBytes changes neither.
+    TextEncoding encoding() const { return m_encoding; }
+    void setEncoding(TextEncoding e) { m_encoding = e; }
+    bool byteOrderMark() const { return m_bom; }
+    void setByteOrderMark(bool on) { m_bom = on; }
+    // Replaces every paragraph's bytes by f(bytes) (same paragraph count),
+    // dropping all highlighting; for a change of encoding.
+    template <class F> void rewriteParagraphs(F &&f)
+    {
+        for (MemoParagraph &p : m_pars)
+            p.text = f(std::string_view(p.text));
+        m_startsValid = 0;
+        for (TPlusNavigator *nav : m_live)
+            nav->setParOffset(0, 0);
+        resetHighlighting();
+        notifyReplaced(0, paragraphCount(), paragraphCount());
+    }
     static std::string_view breakBytes(LineBreak b);
 
     // ---- editing (each runs the highlighting hooks afterwards) -------------
@@ -241,6 +261,8 @@ private:
     TPlusHighlighter *m_highlighter = nullptr;
     bool m_applyKeyWords = true;
     LineBreak m_lineBreak = LineBreak::CrLf;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+    bool m_bom = false;
 };
 
 // A position in a memo: a paragraph, an offset in it and how many of the marks

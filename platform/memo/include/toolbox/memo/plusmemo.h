@@ -1,8 +1,10 @@
 #pragma once
 // TPlusMemo: the widget that shows and edits a MemoText. Paragraphs are shown
 // as display lines (word-wrapped by default); every character is drawn with
-// the highlight state in effect at it. Text is bytes, one Windows-1252
-// character per byte; control characters are shown as visible symbols.
+// the highlight state in effect at it. Text is bytes in its encoding: one
+// Windows-1252 character per byte, or UTF-8 sequences that the caret, the
+// selection and editing treat as single characters; control characters are
+// shown as visible symbols.
 #include "toolbox/memo/memotext.h"
 
 #include <QAbstractScrollArea>
@@ -82,8 +84,28 @@ public:
     const TPlusMemoLines &Lines() const { return m_lines; }
 
     // Replaces the whole text (CR, LF and CR LF end a paragraph), puts the
-    // caret at the start, forgets undo and sets the modified flag.
+    // caret at the start, forgets undo and sets the modified flag. The
+    // encoding is detected (detectEncoding); a UTF-8 mark is kept aside and
+    // written back by saveToBytes.
     void loadFromBytes(std::string_view bytes);
+    // The same in a given encoding (the user's choice over the guess).
+    void loadFromBytes(std::string_view bytes, TextEncoding encoding);
+    TextEncoding Encoding() const { return m_text->encoding(); }
+    // Re-encodes the whole text, keeping the caret on its character; false,
+    // with nothing changed, when a character has no byte in `e`. Forgets undo.
+    bool setEncoding(TextEncoding e);
+    // Bytes of the memo's encoding as Qt text, and back: false when a
+    // character has no byte in the encoding (`bad`: the first such).
+    QString toQString(std::string_view bytes) const;
+    bool fromQString(const QString &text, std::string &out, QString *bad = nullptr) const;
+    // Asked when typed, pasted, dropped or inserted text holds a character
+    // the encoding cannot hold: it may switch the encoding (setEncoding) and
+    // return true to go on, or return false to refuse the text. Without a
+    // handler such text is refused with a beep; it never becomes '?'.
+    using UnencodableHandler = std::function<bool(const QString &character)>;
+    void setUnencodableHandler(UnencodableHandler handler);
+    // fromQString through the handler: false when the text was refused.
+    bool encodeText(const QString &text, std::string &out);
     // Paragraphs joined by the line end the text was loaded with (CR LF for
     // a new one), none after the last; pmoDiscardTrailingSpaces drops
     // trailing spaces and tabs of each paragraph.
@@ -136,7 +158,7 @@ public:
     bool hasSelection() const { return selLength() != 0; }
     std::string selText() const;
     // Display line of the caret and its column in it (both from 0; the column
-    // counts free space past the line end).
+    // counts characters, and free space past the line end).
     int caretLine() const;
     int caretColumn() const;
     // The caret's paragraph (the file's line) and offset in it.
@@ -224,6 +246,8 @@ protected:
 private:
     friend class TPlusMemoLines;
     class Impl;
+    // Loads bytes in the encoding the text already has.
+    void loadBytes(std::string_view bytes);
     void paragraphsReplaced(int first, int oldCount, int newCount) override;
 
     std::unique_ptr<MemoText> m_text;

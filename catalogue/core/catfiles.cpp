@@ -124,7 +124,7 @@ CommitRecord parseCommit(const std::string &text, const std::string &path)
         }
     }
     if (!ok)
-        throw EReadError(toolbox::format("%s is damaged; the catalogue was left as it is", path.c_str()));
+        throw EDamagedCatalogue(toolbox::format("%s is damaged; the catalogue was left as it is", path.c_str()));
     return commit;
 }
 

@@ -32,7 +32,8 @@ public:
 };
 
 // The catalogue cannot take new records: glyra.dat is missing while items
-// name records in it. The text is DataFileProblem().
+// name records in it (the text is DataFileProblem()), or a commit record
+// that we did not write stops the opening.
 class EDamagedCatalogue : public toolbox::Exception {
 public:
     using Exception::Exception;

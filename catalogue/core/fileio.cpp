@@ -150,7 +150,7 @@ void OutputFile::copyModeAndOwnerFrom(const std::string &path)
     if (::stat(path.c_str(), &st) != 0)
         return;
     if (::fchown(m_fd, st.st_uid, st.st_gid) != 0) {
-        // Only the owner's group or root may give a file away; the mode still counts.
+        // Only root may give a file to another owner; the mode still counts.
     }
     if (::fchmod(m_fd, st.st_mode & 07777) != 0)
         throw EWriteError(systemReason("Cannot set the permissions of", m_path));
@@ -181,15 +181,17 @@ bool FolderLock::acquire(const std::string &folder, Mode mode, std::chrono::mill
     release();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        throw EFOpenError(toolbox::format(kCannotOpen, folder.c_str()));
+        throw EFOpenError(systemReason("Cannot open file", folder));
     const int op = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(fd, op) == 0)
             break;
         if (errno != EWOULDBLOCK && errno != EINTR) {
+            const int saved = errno;
             ::close(fd);
-            throw EFOpenError(toolbox::format(kCannotOpen, folder.c_str()));
+            errno = saved;
+            throw EFOpenError(systemReason("Cannot lock folder", folder));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);

@@ -551,7 +551,7 @@ TEST(CatalogueLocking, ACommitRecordOfUnknownShapeChangesNothing)
         try {
             files.Open();
             ADD_FAILURE() << "opened";
-        } catch (const EReadError &e) {
+        } catch (const EDamagedCatalogue &e) {
             EXPECT_EQ(e.what(), dir.path() + "/glyra.cmt is damaged; the catalogue was left as it is");
         }
         files.Unlock();

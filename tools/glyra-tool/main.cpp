@@ -131,6 +131,8 @@ void loadCatalogue(CatalogueFiles &files, LockMode mode)
             throw Failure{ExitBadList, files.ListFileName() + ": Bad data file"};
     } catch (const ECatalogueInUse &e) {
         throw Failure{ExitInUse, e.what()};
+    } catch (const EDamagedCatalogue &e) {
+        throw Failure{ExitDamaged, e.what()};
     } catch (const EReadError &e) {
         throw Failure{ExitBadList, files.ListFileName() + ": " + e.what()};
     } catch (const EFOpenError &e) {

@@ -115,7 +115,7 @@ void writeFileAtomically(const std::string &requested, std::string_view data)
         cleanup(path);
     // The owner first: giving a file away clears its set-id bits.
     if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Only root (or a group member, for the group) may; the mode still counts.
+        // Only root may give a file to another owner; the mode still counts.
     }
     if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         cleanup(path);

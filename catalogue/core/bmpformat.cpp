@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 namespace glyra {
 
@@ -64,19 +65,26 @@ private:
     TDecodedImage &m_image;
 };
 
+// With image null the data is only checked: a few bytes of hostile runs
+// must not cost a picture-sized allocation before they fail.
 bool decodeRle(std::string_view dib, const TDibHeader &h, const std::vector<uint32_t> &table, uint64_t at,
-               int height, TDecodedImage &image)
+               int height, TDecodedImage *image)
 {
-    PixelSink sink(h, height, image);
+    std::optional<PixelSink> sink;
+    if (image) {
+        sink.emplace(h, height, *image);
+        // Pixels that the data skips keep colour 0, as on a fresh bitmap.
+        std::fill(image->pixels.begin(), image->pixels.end(), table.empty() ? 0xFF000000u : table[0]);
+    }
     const bool four = h.compression == BI_RLE4;
-    // Pixels that the data skips keep colour 0, as on a fresh bitmap.
-    std::fill(image.pixels.begin(), image.pixels.end(), table.empty() ? 0xFF000000u : table[0]);
     int64_t x = 0, y = 0;
     const uint64_t end = h.sizeImage ? std::min<uint64_t>(dib.size(), at + h.sizeImage) : dib.size();
     auto put = [&](unsigned index) {
         if (x >= h.width || y >= height || index >= table.size())
             return false;
-        sink.row(int(y))[x++] = table[index];
+        if (sink)
+            sink->row(int(y))[x] = table[index];
+        ++x;
         return true;
     };
     while (true) {
@@ -259,7 +267,7 @@ bool DecodeDibBits(std::string_view d, const TDibHeader &h, uint64_t at, int hei
         }
     }
     if (h.compression == BI_RLE8 || h.compression == BI_RLE4)
-        return decodeRle(d, h, table, at, height, image);
+        return decodeRle(d, h, table, at, height, nullptr) && decodeRle(d, h, table, at, height, &image);
 
     const uint64_t stride = strideOf(h.width, h.bitCount);
     if (!fits(d, at, stride * uint64_t(height)))

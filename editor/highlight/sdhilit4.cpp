@@ -292,6 +292,9 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
     out.clear();
     out.reserve(in.size() + 2 * count);
     size_t r = 0;
+    // A long line repeats a few states: each made state is kept by its source.
+    uint32_t keyedS = UINT32_MAX, madeS = 0, keyedBefore = UINT32_MAX, madeBefore = 0;
+    uint32_t keyedStop = UINT32_MAX, madeStop = 0;
     for (size_t k = 0; k < count; ++k) {
         const int a = occ[k].offset, b = a + occ[k].length;
         while (r < in.size() && int(in[r].offset) < a)
@@ -302,7 +305,7 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
         while (atEnd < in.size() && int(in[atEnd].offset) == a)
             ++atEnd;
         const uint32_t sId = atEnd > r ? in[atEnd - 1].state : !out.empty() ? out.back().state : startId;
-        const THighlightState s = memo.state(sId);
+        const THighlightState &s = memo.state(sId);
         if (s.level() >= 15)
             continue;  // no room on the scope stack: the text keeps its state
         if (s.level() >= 0) {
@@ -310,8 +313,13 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
             size_t j = out.size();
             while (j > 0 && int(out[j - 1].offset) >= a)
                 --j;
-            if (j > 0)
-                out[j - 1].state = withStopLength(memo, out[j - 1].state, 0);
+            if (j > 0) {
+                if (out[j - 1].state != keyedStop) {
+                    keyedStop = out[j - 1].state;
+                    madeStop = withStopLength(memo, keyedStop, 0);
+                }
+                out[j - 1].state = madeStop;
+            }
             else
                 for (int p = par - 1; p >= 0; --p)
                     if (!memo.paragraph(p).marks.empty()) {
@@ -319,31 +327,40 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
                         break;
                     }
         }
-        const TKeywordFormat f = list.GetKeywordFormat(occ[k].keyword);
-        THighlightState ns = s;
-        ns.Style = uint8_t(f.Style | hsScoped | hsDynamic);
-        ns.Level = int8_t(s.level() + 1);
-        ns.Scopes[ns.Level] = int16_t(occ[k].keyword);
-        ns.Background = f.Background;
-        ns.Foreground = f.Foreground;
-        ns.Context = f.Context;
-        ns.Cursor = f.Cursor;
-        ns.StartSpan = uint8_t(occ[k].length);
-        ns.StopLength = uint8_t(occ[k].length);
+        if (sId != keyedS) {
+            const TKeywordFormat f = list.GetKeywordFormat(occ[k].keyword);
+            THighlightState ns = s;
+            ns.Style = uint8_t(f.Style | hsScoped | hsDynamic);
+            ns.Level = int8_t(s.level() + 1);
+            ns.Scopes[ns.Level] = int16_t(occ[k].keyword);
+            ns.Background = f.Background;
+            ns.Foreground = f.Foreground;
+            ns.Context = f.Context;
+            ns.Cursor = f.Cursor;
+            ns.StartSpan = uint8_t(occ[k].length);
+            ns.StopLength = uint8_t(occ[k].length);
+            keyedS = sId;
+            madeS = memo.internState(ns);
+        }
         // The state just before b, read before the range is marked.
         size_t inside = atEnd;
         while (inside < in.size() && int(in[inside].offset) < b)
             ++inside;
-        THighlightState before = memo.state(inside > r ? in[inside - 1].state : !out.empty() ? out.back().state : startId);
-        before.StartSpan = 0;
+        const uint32_t beforeId = inside > r ? in[inside - 1].state : !out.empty() ? out.back().state : startId;
+        if (beforeId != keyedBefore) {
+            THighlightState before = memo.state(beforeId);
+            before.StartSpan = 0;
+            keyedBefore = beforeId;
+            madeBefore = memo.internState(before);
+        }
         // The range's marks go, and marks at a; the new state rules from a and
         // the old one comes back at b, ahead of the marks standing there.
         while (!out.empty() && int(out.back().offset) >= a)
             out.pop_back();
         r = inside;
-        out.push_back({uint32_t(a), memo.internState(ns)});
+        out.push_back({uint32_t(a), madeS});
         if (!(lastParagraph && b >= L))
-            out.push_back({uint32_t(b), memo.internState(before)});
+            out.push_back({uint32_t(b), madeBefore});
         if (navBefore(end, par, b))
             end.setParOffset(par, b);
         if (navBefore(start, par, b))

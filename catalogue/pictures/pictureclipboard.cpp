@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
 
 namespace glyra {
 
@@ -66,6 +67,17 @@ TGlyraPicture pictureFrom(const QString &format, const QByteArray &bytes)
     return picture;
 }
 
+// An image put on the clipboard by a Qt program in this process arrives as
+// image data, not as encoded bytes.
+TGlyraPicture pictureFromImageData(const QMimeData &data)
+{
+    TGlyraPicture picture;
+    const QImage image = qvariant_cast<QImage>(data.imageData());
+    if (!image.isNull() && DrawingSizeAllowed(image.width(), image.height()))
+        picture.Assign(TPictureKind::Bitmap, EncodeBmp(image));
+    return picture;
+}
+
 bool acceptedFormat(const QString &f)
 {
     if (f == kDelphiIconFormat || isMetafileFormat(f) || f == "image/bmp" || f == "image/x-bmp")
@@ -118,7 +130,7 @@ bool ClipboardHasPicture(const QMimeData *data)
     for (const QString &f : data->formats())
         if (acceptedFormat(f))
             return true;
-    return false;
+    return data->hasImage();
 }
 
 bool IconFromClipboard(const QMimeData *data, TGlyraPicture &icon)
@@ -142,6 +154,11 @@ TGlyraPicture PictureFromMimeData(const QMimeData *data)
             if (!acceptedFormat(f) || f == kDelphiIconFormat)
                 continue;
             picture = pictureFrom(f, data->data(f));
+            if (!picture.Empty())
+                return picture;
+        }
+        if (data->hasImage()) {
+            picture = pictureFromImageData(*data);
             if (!picture.Empty())
                 return picture;
         }

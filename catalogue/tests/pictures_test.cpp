@@ -242,6 +242,15 @@ TEST(Pictures, PasteTakesTheIconFirstThenTheFirstAcceptedFormat)
     EXPECT_EQ(png.SizeText(), "3 x 2");
     EXPECT_EQ(TGraphic(png).Image().pixel(1, 1), qRgb(255, 0, 0));
 
+    // A picture another window of this process copied as image data.
+    QMimeData sameProcess;
+    sameProcess.setImageData(solid(4, 3, Qt::blue));
+    EXPECT_TRUE(ClipboardHasPicture(&sameProcess));
+    const TGlyraPicture fromImage = PictureFromMimeData(&sameProcess);
+    EXPECT_EQ(fromImage.Kind(), TPictureKind::Bitmap);
+    EXPECT_EQ(fromImage.SizeText(), "4 x 3");
+    EXPECT_EQ(TGraphic(fromImage).Image().pixel(2, 1), qRgb(0, 0, 255));
+
     QMimeData metafileFirst;
     metafileFirst.setData("image/emf", QByteArray::fromStdString(emf.Data()));
     metafileFirst.setData("image/png", pngOf(solid(3, 2, Qt::red)));

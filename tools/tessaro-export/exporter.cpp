@@ -54,8 +54,21 @@ const ByteTable &bytes()
     return t;
 }
 
+// In UTF-8 text, the character of several bytes at i: copied as it is, or
+// U+FFFD for a byte that is no character and for a C1 control. Returns its length.
+int appendUtf8Char(std::string &out, std::string_view text, int i)
+{
+    int n = 0;
+    const char32_t cp = charAt(text, size_t(i), TextEncoding::Utf8, &n);
+    if (cp >= 0xA0 && cp != 0xFFFD)
+        out.append(text.data() + i, size_t(n));
+    else
+        out += "\xEF\xBF\xBD";
+    return n;
+}
+
 // Appends text[from, to) through the table, plain stretches in one go.
-void appendHtml(std::string &out, std::string_view text, int from, int to)
+void appendHtml(std::string &out, std::string_view text, int from, int to, bool utf8)
 {
     const ByteTable &bt = bytes();
     int i = from;
@@ -64,8 +77,12 @@ void appendHtml(std::string &out, std::string_view text, int from, int to)
         while (j < to && bt.htmlAsIs[uint8_t(text[size_t(j)])])
             ++j;
         out.append(text.data() + i, size_t(j - i));
-        if (j < to)
-            out += bt.html[uint8_t(text[size_t(j++)])];
+        if (j < to) {
+            if (utf8 && uint8_t(text[size_t(j)]) >= 0x80)
+                j += appendUtf8Char(out, text, j);
+            else
+                out += bt.html[uint8_t(text[size_t(j++)])];
+        }
         i = j;
     }
 }
@@ -167,6 +184,7 @@ std::string exportHtml(const MemoText &m, const HtmlOptions &options)
         return tags[size_t(tagOf[id])];
     };
 
+    const bool utf8 = m.encoding() == TextEncoding::Utf8;
     std::string body;
     body.reserve(size_t(m.textLength()) * 2);
     for (int p = 0; p < m.paragraphCount(); ++p) {
@@ -176,7 +194,7 @@ std::string exportHtml(const MemoText &m, const HtmlOptions &options)
         m.forEachRunId(p, [&](int from, int to, uint32_t id) {
             const std::string &tag = tagFor(id);
             body += tag;
-            appendHtml(body, text, from, to);
+            appendHtml(body, text, from, to, utf8);
             if (!tag.empty())
                 body += "</span>";
         });
@@ -192,7 +210,8 @@ std::string exportHtml(const MemoText &m, const HtmlOptions &options)
         return out;
     }
     out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    appendHtml(out, options.title, 0, int(options.title.size()));
+    appendHtml(out, options.title, 0, int(options.title.size()),
+               detectEncoding(options.title).encoding == TextEncoding::Utf8);
     out += "</title>\n<style>\npre.tessaro { ";
     out += kPreStyle;
     out += " }\n";
@@ -272,6 +291,7 @@ std::string sgrFor(const Look &l, AnsiColours colours)
 std::string exportAnsi(const MemoText &m, AnsiColours colours)
 {
     const ByteTable &bt = bytes();
+    const bool utf8 = m.encoding() == TextEncoding::Utf8;
     std::map<Look, std::string> sgr;
     std::string out;
     out.reserve(size_t(m.textLength()) * 2);
@@ -289,8 +309,12 @@ std::string exportAnsi(const MemoText &m, AnsiColours colours)
                 out += it->second;
                 coloured = !l.plain();
             }
-            for (int i = from; i < to; ++i)
-                out += bt.text[uint8_t(text[size_t(i)])];
+            for (int i = from; i < to;) {
+                if (utf8 && uint8_t(text[size_t(i)]) >= 0x80)
+                    i += appendUtf8Char(out, text, i);
+                else
+                    out += bt.text[uint8_t(text[size_t(i++)])];
+            }
         });
         if (coloured)
             out += "\x1b[0m";

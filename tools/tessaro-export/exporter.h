@@ -1,8 +1,9 @@
 #pragma once
 // Highlighted output of a memo's text, drawn by the memo's rules: style bits
 // 0-5 of a dynamic state; both colours 0 means the font colour, a background
-// of 0 none. Bytes are Windows-1252; control characters show as symbols and
-// the five bytes that code page leaves undefined as U+FFFD.
+// of 0 none. Bytes are in the memo's encoding (Windows-1252 or UTF-8);
+// control characters show as symbols, and the bytes Windows-1252 leaves
+// undefined, or that are no UTF-8 character, as U+FFFD.
 #include "toolbox/memo/memotext.h"
 
 #include <string>

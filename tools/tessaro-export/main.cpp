@@ -109,7 +109,10 @@ int main(int argc, char **argv)
         h.LoadEditorDesign();
     MemoText memo;
     memo.setHighlighter(&h);
-    memo.loadFromBytes(data);
+    // The file's encoding, found as the editor finds it.
+    const DetectedEncoding encoding = detectEncoding(data);
+    memo.setEncoding(encoding.encoding);
+    memo.loadFromBytes(encoding.byteOrderMark ? std::string_view(data).substr(kUtf8Bom.size()) : std::string_view(data));
     data.clear();
     data.shrink_to_fit();
     memo.prepareAll();

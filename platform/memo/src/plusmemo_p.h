@@ -140,7 +140,6 @@ public:
 
     // ---- text for Qt: the clipboard, drops, input methods -----------------------------
     QString toQString(std::string_view bytes) const;
-    std::string fromQString(const QString &text) const;
     // The selection as Qt text, LF between lines.
     QString selectionForExport() const;
     // Puts a new selection into the primary selection (X11) after a user selected text.

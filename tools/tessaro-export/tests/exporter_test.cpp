@@ -127,6 +127,15 @@ TEST(TessaroExport, CommandLine)
     EXPECT_EQ(toolbox::testing::readAll(dir.file("err")).substr(0, 42), "tessaro-export: option -o needs a value\nUs");
     EXPECT_EQ(run("--bogus in", ""), 2);
     EXPECT_EQ(toolbox::testing::readAll(dir.file("err")).substr(0, 39), "tessaro-export: unknown option --bogus\n");
+    // The encoding is found as the editor finds it: UTF-8 (a mark, or a valid
+    // multi-byte sequence) is copied as it is, anything else read as Windows-1252.
+    EXPECT_EQ(run("--ansi -", "{\xD0\x96}"), 0);
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("out")).find("{\xD0\x96}") != std::string::npos, true);
+    EXPECT_EQ(run("--ansi -", "\xEF\xBB\xBF{\xC3\xA4}"), 0);
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("out")).find("\xEF\xBB\xBF"), std::string::npos);
+    EXPECT_NE(toolbox::testing::readAll(dir.file("out")).find("{\xC3\xA4}"), std::string::npos);
+    EXPECT_EQ(run("--ansi -", "{\xE4 \xD0\x96}"), 0);
+    EXPECT_NE(toolbox::testing::readAll(dir.file("out")).find("{\xC3\xA4 \xC3\x90\xE2\x80\x93}"), std::string::npos);
     EXPECT_EQ(run("missing.pas", ""), 1);
     EXPECT_EQ(toolbox::testing::readAll(dir.file("err")), "tessaro-export: cannot read missing.pas: No such file or directory\n");
 }

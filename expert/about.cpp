@@ -12,13 +12,6 @@ namespace trovix {
 
 namespace {
 
-QFont pixelFont(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 constexpr int kTextFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
 
@@ -44,15 +37,15 @@ TAboutBox::TAboutBox(QWidget *parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About Trovix"));
-    setFont(pixelFont(11));
+    setFont(DesignFont(11));
     RegisterHelpWindowOwner(this);
 
     Label1 = new QLabel(QStringLiteral("Trovix"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(pixelFont(15, true));
+    Label1->setFont(DesignFont(15, true));
     Label3 = new QLabel(QStringLiteral("File search for the Object Pascal IDE"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(pixelFont(12));
+    Label3->setFont(DesignFont(12));
     QPalette pal = Label3->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     Label3->setPalette(pal);

@@ -27,12 +27,6 @@ namespace {
 
 const QString kAliasMime = QStringLiteral("application/x-trovix-alias");
 
-QFont pixelFont(int pixels)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(pixels);
-    return f;
-}
 
 QString fromBytes(const std::string &s)
 {
@@ -84,6 +78,16 @@ void TAliasListView::MoveItem(int source, int target)
     insertTopLevelItem(position, copy);
     delete takeTopLevelItem(source < position ? source : source + 1);
     setCurrentItem(copy);
+}
+
+void TAliasListView::CommitEdit()
+{
+    if (!Editing())
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 QStringList TAliasListView::mimeTypes() const
@@ -172,7 +176,7 @@ TPropForm::~TPropForm()
 void TPropForm::CreateComponents()
 {
     setObjectName(QStringLiteral("PropForm"));
-    setFont(pixelFont(14));
+    setFont(DesignFont(14));
     setFixedSize(396, 352);
 
     PageControl1 = new QTabWidget(this);
@@ -373,8 +377,7 @@ void TPropForm::showEvent(QShowEvent *event)
 void TPropForm::OKBtnClick()
 {
     // A name being edited in place is taken as it stands.
-    if (ListView1->Editing())
-        ListView1->setFocus();
+    ListView1->CommitEdit();
     if (PageControl1->currentWidget() == tsAliases && ListView1->currentItem() &&
         ListView1->currentItem()->isSelected())
         SearchWindow.cbFileList->setEditText(ListView1->currentItem()->text(0));

@@ -36,6 +36,8 @@ public:
     void MoveItem(int source, int target);
     // A name is being edited in place.
     bool Editing() const { return state() == QAbstractItemView::EditingState; }
+    // Takes the name being edited, as Enter would.
+    void CommitEdit();
 
     // The dragged item's row, when the drag comes from this view.
     int DraggedRow(const QMimeData *data) const;

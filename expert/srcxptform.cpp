@@ -42,12 +42,6 @@ namespace {
 
 constexpr int kMargin = 5;
 
-QFont pixelFont(int pixels)
-{
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(pixels);
-    return f;
-}
 
 QString fromBytes(const std::string &s)
 {
@@ -156,6 +150,13 @@ public:
         Shown = 0;
         endResetModel();
     }
+    // Drops the views' persistent indexes (expanded nodes) all at once: one at
+    // a time each costs a walk of the model's index hash.
+    void Reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
     int AppendFile(const TSearchResult &entry)
     {
         Files.push_back(File{fromBytes(entry.Text), entry.FileName.empty() ? entry.Text : entry.FileName, {}, 0});
@@ -185,7 +186,19 @@ public:
         }
     }
 
-    bool IsFile(const QModelIndex &i) const { return i.isValid() && i.internalId() == 0; }
+    // A file node's id is a tag and a scrambled copy of its row; a line
+    // node's id is its file's row + 1. The view keeps expanded nodes as
+    // persistent indexes in a hash of (row << 4) + id: without the scrambling
+    // thousands of file nodes share a few buckets.
+    static constexpr quintptr kFileTag = quintptr(1) << (sizeof(quintptr) * 8 - 1);
+    static quintptr FileId(int row)
+    {
+        uint64_t z = uint64_t(row) + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return kFileTag | (quintptr(z ^ (z >> 31)) & ~kFileTag);
+    }
+    bool IsFile(const QModelIndex &i) const { return i.isValid() && (i.internalId() & kFileTag); }
     const File &FileAt(const QModelIndex &i) const
     {
         return Files[size_t(IsFile(i) ? i.row() : int(i.internalId()) - 1)];
@@ -202,16 +215,17 @@ public:
         if (column != 0 || row < 0)
             return {};
         if (!parent.isValid())
-            return row < Shown ? createIndex(row, 0, quintptr(0)) : QModelIndex();
+            return row < Shown ? createIndex(row, 0, FileId(row)) : QModelIndex();
         if (!IsFile(parent) || row >= Files[size_t(parent.row())].ShownLines)
             return {};
         return createIndex(row, 0, quintptr(parent.row()) + 1);
     }
     QModelIndex parent(const QModelIndex &child) const override
     {
-        if (!child.isValid() || child.internalId() == 0)
+        if (!child.isValid() || IsFile(child))
             return {};
-        return createIndex(int(child.internalId()) - 1, 0, quintptr(0));
+        const int row = int(child.internalId()) - 1;
+        return createIndex(row, 0, FileId(row));
     }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -271,13 +285,14 @@ TSourceExptForm::~TSourceExptForm()
         delete Thread.data();
     }
     Searching = false;
+    Model->Reset();
     FormDestroy();
 }
 
 void TSourceExptForm::CreateComponents()
 {
     setObjectName(QStringLiteral("SourceExptForm"));
-    setFont(pixelFont(12));
+    setFont(DesignFont(12));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
@@ -369,8 +384,10 @@ void TSourceExptForm::CreateComponents()
     for (QWidget *w : std::initializer_list<QWidget *>{SearchBtn, CloseBtn, PropBtn, cbWord, cbSubDirs, cbExpressions,
                                                       cbSearchProject, cbFilenamesOnly})
         w->setFocusPolicy(Qt::ClickFocus);
-    for (QPushButton *b : {SearchBtn, CloseBtn, PropBtn})
+    for (QPushButton *b : {SearchBtn, CloseBtn, PropBtn}) {
         b->setAutoDefault(false);
+        b->setIconSize(QSize(12, 12)); // glyph and caption within the 70 pixels
+    }
     setTabOrder(cbText, cbFileList);
     setTabOrder(cbFileList, cbCase);
     setTabOrder(cbCase, cbLineNos);
@@ -936,7 +953,12 @@ void TSourceExptForm::Collapse1Click()
 
 void TSourceExptForm::CollapseAll1Click()
 {
-    TV->collapseAll();
+    // A selected line goes out of sight: its file node takes the selection.
+    const QModelIndex current = TV->currentIndex();
+    const int file = current.isValid() ? (current.parent().isValid() ? current.parent().row() : current.row()) : -1;
+    Model->Reset(); // collapses every node
+    if (file >= 0)
+        TV->setCurrentIndex(Model->index(file, 0));
 }
 
 // The engine's side: nodes go to the model, and reach the view in batches.

@@ -75,7 +75,7 @@ extern bool Searching;
 // Name of the settings file for an IDE version: "trovix2.ini" or "trovix3.ini".
 std::string SettingsFileName(int ideVersion);
 
-class TSourceExptForm : public QWidget, private TSearchResultView {
+class TSourceExptForm : public QWidget, public TSearchResultView {
     Q_OBJECT
 public:
     // owner: the IDE's main window (or null); the window stays a top-level window.

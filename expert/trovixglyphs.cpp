@@ -1,5 +1,6 @@
 #include "trovixglyphs.h"
 
+#include <QFontInfo>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,26 +53,20 @@ void draw(QPainter &p, TGlyph glyph)
         break;
     }
     case TGlyph::OpenFile: {
-        // The sheet with its matches marked, and an open arrow beside it.
-        sheet(p, QRectF(5.5, 1.5, 9, 13), kPaper);
+        // The sheet with its matches marked.
+        sheet(p, QRectF(3.5, 1.5, 9, 13), kPaper);
         p.setPen(Qt::NoPen);
         p.setBrush(kYellow);
-        p.drawRect(QRectF(7, 8, 6, 2));
+        p.drawRect(QRectF(5, 8, 6, 3));
         const int w[] = {4, 6, 5, 4};
-        textLines(p, 7.5, 6.5, w, 4);
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(kBlue);
-        p.drawPolygon(QPolygonF({QPointF(0.5, 5.5), QPointF(4.5, 5.5), QPointF(2.5, 8.5)}));
+        textLines(p, 5.5, 6.5, w, 4);
         break;
     }
     case TGlyph::Line: {
         p.setPen(QPen(kOutline, 1));
         p.setBrush(kYellow);
-        p.drawRect(QRectF(3.5, 5.5, 10, 5));
-        p.setPen(QPen(kOutline, 1));
+        p.drawRect(QRectF(2.5, 5.5, 11, 5));
         p.drawLine(QPointF(5.5, 8), QPointF(11.5, 8));
-        p.setBrush(kBlue);
-        p.drawPolygon(QPolygonF({QPointF(0.5, 5.5), QPointF(2.5, 8), QPointF(0.5, 10.5)}));
         break;
     }
     case TGlyph::Search: {
@@ -120,6 +115,19 @@ void draw(QPainter &p, TGlyph glyph)
 }
 
 } // namespace
+
+QFont DesignFont(int pixels, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    // The bitmap font is narrower than any outline font of its height: a
+    // stand-in a size smaller keeps the texts within the designed widths.
+    if (QFontInfo(f).family() != QStringLiteral("MS Sans Serif"))
+        f.setPixelSize(qMax(8, qRound(pixels * 0.92)));
+    return f;
+}
 
 QPixmap GlyphPixmap(TGlyph glyph)
 {

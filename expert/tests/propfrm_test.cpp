@@ -19,10 +19,10 @@ namespace {
 
 std::string names(const TPropForm &p)
 {
-    std::string s;
+    QStringList list;
     for (int i = 0; i < p.ListView1->topLevelItemCount(); ++i)
-        s += (i ? " " : "") + p.ListView1->topLevelItem(i)->text(0).toStdString();
-    return s;
+        list << p.ListView1->topLevelItem(i)->text(0);
+    return list.join(QLatin1Char(' ')).toStdString();
 }
 
 // The in-place name editor now open (closed ones linger until deleted later).
@@ -223,6 +223,14 @@ TEST_F(WindowTest, AliasListNewEditDeleteAndRename)
     EXPECT_EQ(names(*Prop), "a b");
     EXPECT_TRUE(Dialogs.unexpected().empty());
     EXPECT_TRUE(Dialogs.allAnswered());
+
+    // OK while a name is being edited keeps the name as typed.
+    QTest::keyClick(lv, Qt::Key_F2);
+    editor = openEditor(lv);
+    ASSERT_TRUE(editor);
+    editor->setText("renamed");
+    Prop->OKBtn->click();
+    EXPECT_EQ(Prop->AliasNames, (std::vector<std::string>{"a", "renamed"}));
 }
 
 TEST_F(WindowTest, DragAndDropReordersByTheRule)

@@ -534,4 +534,28 @@ TEST_F(WindowTest, ExpandListExpandsTheFileNodes)
     }
 }
 
+// Expanded file nodes are kept by the view as persistent indexes: with
+// 20,000 of them expanding and closing the window must stay fast (node
+// indexes that hashed alike once made this take minutes).
+TEST_F(WindowTest, ManyExpandedFileNodesCloseQuickly)
+{
+    Create(false);
+    TSearchResultView &view = *Form;
+    view.BeginUpdate();
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = std::to_string(i);
+        const int node = view.AddFileNode({name, 0, name});
+        view.AddLineNode(node, {"line", 1, {}});
+    }
+    view.EndUpdate();
+    QElapsedTimer t;
+    t.start();
+    view.ExpandAll();
+    Form->CollapseAll1Click();
+    EXPECT_FALSE(Form->TV->isExpanded(Form->ResultModel()->index(19999, 0)));
+    view.ExpandAll();
+    Form.reset();
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
 #include "srcxptform_test.moc"

@@ -777,6 +777,15 @@ void MemoText::removeListener(MemoTextListener *l)
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), l), m_listeners.end());
 }
 
+void MemoText::paragraphsRewritten()
+{
+    m_startsValid = 0;
+    for (TPlusNavigator *nav : m_live)
+        nav->setParOffset(0, 0);
+    resetHighlighting();
+    notifyReplaced(0, paragraphCount(), paragraphCount());
+}
+
 void MemoText::notifyReplaced(int first, int oldCount, int newCount)
 {
     for (MemoTextListener *l : m_listeners)

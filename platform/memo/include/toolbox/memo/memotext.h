@@ -131,11 +131,7 @@ public:
     {
         for (MemoParagraph &p : m_pars)
             p.text = f(std::string_view(p.text));
-        m_startsValid = 0;
-        for (TPlusNavigator *nav : m_live)
-            nav->setParOffset(0, 0);
-        resetHighlighting();
-        notifyReplaced(0, paragraphCount(), paragraphCount());
+        paragraphsRewritten();
     }
     static std::string_view breakBytes(LineBreak b);
 
@@ -240,6 +236,8 @@ private:
     friend class TPlusHighlighter;
     void dirtyFrom(int par);
     void notifyReplaced(int first, int oldCount, int newCount);
+    // After rewriteParagraphs: positions to the start, highlighting dropped.
+    void paragraphsRewritten();
     // The hooks after an edit whose changed range starts in `par`.
     void afterEdit(int par, int from, int to);
     void reparse(int par);

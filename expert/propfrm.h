@@ -57,7 +57,7 @@ public:
     TPropForm(QWidget *owner, TSourceExptForm &searchWindow);
     ~TPropForm() override;
 
-    // The specification of the first alias named `text` (case-insensitive),
+    // The file masks of the first alias named `text` (case-insensitive),
     // else `text` itself.
     std::string ExpandAlias(const std::string &text) const;
 

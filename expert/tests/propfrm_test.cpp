@@ -193,7 +193,7 @@ TEST_F(WindowTest, AliasListNewEditDeleteAndRename)
     EXPECT_FALSE(lv->Editing());
     EXPECT_EQ(names(*Prop), "a new b");
 
-    // Enter in the list edits the specification through the input box.
+    // Enter in the list edits the alias's file masks through the input box.
     Dialogs.answerInput(QStringLiteral("/n/*.pas"));
     QTest::keyClick(lv, Qt::Key_Return);
     EXPECT_EQ(Dialogs.last().caption, "Edit Filespec");
@@ -247,7 +247,7 @@ TEST_F(WindowTest, DragAndDropReordersByTheRule)
         EXPECT_EQ(names(*Prop), c.Order) << c.Source << " onto " << c.Target;
         EXPECT_EQ(Prop->ListView1->topLevelItem(Prop->ListView1->currentIndex().row())->text(1).toInt(),
                   c.Source + 1)
-            << "the moved item keeps its specification and stays selected";
+            << "the moved item keeps its file masks and stays selected";
     }
 
     // Through the view's own drop events: first onto third; a drop beside the items is refused.

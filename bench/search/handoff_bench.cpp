@@ -3,6 +3,7 @@
 // Pascal sources. Prints the ratio of the two times (the hand-off's cost) for
 // a rare and a very common word. The view only counts what it is given.
 #include "searchthread.h"
+#include "countingview.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,21 +17,6 @@
 using namespace trovix;
 
 namespace {
-
-class CountingView : public TSearchResultView {
-public:
-    int AddFileNode(const TSearchResult &) override { return Files++; }
-    void AddLineNode(int, const TSearchResult &) override { ++Lines; }
-    void SelectNode(int) override {}
-    void ExpandNode(int) override {}
-    void ExpandAll() override {}
-    std::string StatusText() const override { return Status; }
-    void SetStatusText(const std::string &text) override { Status = text; }
-    void ShowError(const std::string &text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-    int Files = 0;
-    long Lines = 0;
-    std::string Status;
-};
 
 double Search(const std::string &tree, const char *word, bool autoUpdate, long &lines)
 {

@@ -7,6 +7,7 @@
 #include "helphint.h"
 #include "propfrm.h"
 #include "searchthread.h"
+#include "../search/countingview.h"
 #include "srcxptform.h"
 
 #include "toolbox/clock.h"
@@ -70,21 +71,6 @@ private:
     double Previous = -1;
 };
 
-class DiscardView : public TSearchResultView {
-public:
-    int AddFileNode(const TSearchResult &) override { return Files++; }
-    void AddLineNode(int, const TSearchResult &) override { ++Lines; }
-    void SelectNode(int) override {}
-    void ExpandNode(int) override {}
-    void ExpandAll() override {}
-    std::string StatusText() const override { return Status; }
-    void SetStatusText(const std::string &text) override { Status = text; }
-    void ShowError(const std::string &text) override { std::fprintf(stderr, "error: %s\n", text.c_str()); }
-    int Files = 0;
-    long Lines = 0;
-    std::string Status;
-};
-
 void waitIdle()
 {
     while (Searching)
@@ -103,7 +89,7 @@ TSearchInfo request(const std::string &folder, const std::string &word, bool aut
 
 double engineAlone(const std::string &folder, const std::string &word, bool autoUpdate, long &lines)
 {
-    DiscardView view;
+    CountingView view;
     QElapsedTimer t;
     t.start();
     auto *thread = new TSearchThread(request(folder, word, autoUpdate), view, nullptr);

@@ -190,6 +190,7 @@ private:
     struct ScopeTable {
         int32_t scope;
         std::array<bool, 256> first;
+        std::vector<int> keys;  // the scope's keys in list order
     };
     std::vector<ScopeTable> m_scopeTables;
     const ScopeTable *tableFor(int32_t scope) const;

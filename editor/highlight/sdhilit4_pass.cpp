@@ -115,13 +115,15 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
-    for (const TStartStopKey &k : m_keys) {
+    for (size_t ki = 0; ki < m_keys.size(); ++ki) {
+        const TStartStopKey &k = m_keys[ki];
         auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
                                [&](const ScopeTable &t) { return t.scope == k.Scope; });
         if (it == m_scopeTables.end()) {
-            m_scopeTables.push_back({k.Scope, {}});
+            m_scopeTables.push_back({k.Scope, {}, {}});
             it = m_scopeTables.end() - 1;
         }
+        it->keys.push_back(int(ki));
         if (k.KeyType == 4) {
             uint8_t lo = uint8_t(k.StartKey[0]), hi = uint8_t(k.StopKey[0]);
             for (int c = lo; c <= hi; ++c)
@@ -395,10 +397,8 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         }
         if (p >= W || !table->first[uint8_t(w[p])])
             continue;
-        for (int ki = 0; ki < Count(); ++ki) {
+        for (int ki : table->keys) {
             const TStartStopKey &K = m_keys[size_t(ki)];
-            if (K.Scope != ctx)
-                continue;
             const int n = K.StartLength;
             if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)
                 continue;

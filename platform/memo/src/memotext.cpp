@@ -87,12 +87,23 @@ MemoText::~MemoText()
 
 uint32_t MemoText::internState(const THighlightState &s)
 {
+    // The passes intern the same few states again and again (a range's start
+    // and restore states, round after round): the last ones are compared
+    // before the table is hashed.
+    for (const RecentState &r : m_recent)
+        if (r.state == s)
+            return r.id;
+    uint32_t id;
     auto it = m_stateIds.find(s);
-    if (it != m_stateIds.end())
-        return it->second;
-    uint32_t id = uint32_t(m_states.size());
-    m_states.push_back(s);
-    m_stateIds.emplace(s, id);
+    if (it != m_stateIds.end()) {
+        id = it->second;
+    } else {
+        id = uint32_t(m_states.size());
+        m_states.push_back(s);
+        m_stateIds.emplace(s, id);
+    }
+    m_recent[m_recentNext] = {s, id};
+    m_recentNext = (m_recentNext + 1) % m_recent.size();
     return id;
 }
 
@@ -202,6 +213,7 @@ void MemoText::loadFromBytes(std::string_view bytes)
     m_states.resize(1);
     m_stateIds.clear();
     m_stateIds.emplace(THighlightState{}, 0);
+    m_recent.fill(RecentState{});
     m_startsValid = 0;
     comparisonState = THighlightState{};
     parsedUpTo = -1;
@@ -575,14 +587,16 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 // ---------------------------------------------------------------------------
 // Marks
 
+// The passes work forward, at or just before the last marks of a line: those
+// are looked at first, and a long line's array is searched only further back.
 int MemoText::marksLowerBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
-    // The passes work forward, mostly at or after the last mark: a long
-    // line's array is not searched for those.
-    if (mk.empty() || mk.back().offset < uint32_t(off))
-        return int(mk.size());
-    auto it = std::lower_bound(mk.begin(), mk.end(), uint32_t(off),
+    size_t i = mk.size();
+    for (int n = 0; n < 8; ++n, --i)
+        if (i == 0 || mk[i - 1].offset < uint32_t(off))
+            return int(i);
+    auto it = std::lower_bound(mk.begin(), mk.begin() + std::ptrdiff_t(i), uint32_t(off),
                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
     return int(it - mk.begin());
 }
@@ -590,9 +604,11 @@ int MemoText::marksLowerBound(int par, int off) const
 int MemoText::marksUpperBound(int par, int off) const
 {
     const auto &mk = m_pars[size_t(par)].marks;
-    if (mk.empty() || mk.back().offset <= uint32_t(off))
-        return int(mk.size());
-    auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(off),
+    size_t i = mk.size();
+    for (int n = 0; n < 8; ++n, --i)
+        if (i == 0 || mk[i - 1].offset <= uint32_t(off))
+            return int(i);
+    auto it = std::upper_bound(mk.begin(), mk.begin() + std::ptrdiff_t(i), uint32_t(off),
                                [](uint32_t o, const MemoMark &m) { return o < m.offset; });
     return int(it - mk.begin());
 }
@@ -623,9 +639,10 @@ bool MemoText::markAt(const TPlusNavigator &nav) const
     return size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off;
 }
 
-void MemoText::insertMark(TPlusNavigator &nav, const THighlightState &s)
+void MemoText::insertMark(TPlusNavigator &nav, const THighlightState &s) { insertMarkId(nav, internState(s)); }
+
+void MemoText::insertMarkId(TPlusNavigator &nav, uint32_t id)
 {
-    uint32_t id = internState(s);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
     int hi = marksUpperBound(nav.m_par, nav.m_off);
     mk.insert(mk.begin() + hi, MemoMark{uint32_t(nav.m_off), id});
@@ -636,10 +653,11 @@ void MemoText::overwriteMark(TPlusNavigator &nav, const THighlightState &s)
 {
     int lo = marksLowerBound(nav.m_par, nav.m_off);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
+    uint32_t id = internState(s);
     if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
-        mk[size_t(lo)].state = internState(s);
+        mk[size_t(lo)].state = id;
     else
-        insertMark(nav, s);
+        insertMarkId(nav, id);
 }
 
 bool MemoText::deleteMark(const TPlusNavigator &nav)

@@ -5,6 +5,7 @@
 #include "toolbox/memo/highlightstate.h"
 #include "toolbox/textcodec.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -241,6 +242,7 @@ private:
     // The hooks after an edit whose changed range starts in `par`.
     void afterEdit(int par, int from, int to);
     void reparse(int par);
+    void insertMarkId(TPlusNavigator &nav, uint32_t id);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);
     void joinRaw(int par);
@@ -254,6 +256,12 @@ private:
         size_t operator()(const THighlightState &s) const;
     };
     std::unordered_map<THighlightState, uint32_t, StateHash> m_stateIds;
+    struct RecentState {
+        THighlightState state;
+        uint32_t id = 0;
+    };
+    std::array<RecentState, 4> m_recent{};  // last states interned (all plain, id 0, at first)
+    uint32_t m_recentNext = 0;
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;

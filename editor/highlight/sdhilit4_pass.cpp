@@ -44,16 +44,60 @@ struct RestoreWalks {
     const MemoText *memo = nullptr;
     int paragraphs = 0;
     std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
+    int lastPar = -1, lastOffset = 0;  // no valid walk starts after this
 
     void touched(int par, int off)
     {
-        for (RestoreWalk &w : byTarget)
+        // Most changes lie after every kept walk's start.
+        if (par > lastPar || (par == lastPar && off > lastOffset))
+            return;
+        lastPar = -1;
+        for (RestoreWalk &w : byTarget) {
             if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
                 w.valid = false;
+            if (w.valid)
+                noteStart(w);
+        }
+    }
+    void keep(RestoreWalk &slot, const RestoreWalk &w)
+    {
+        slot = w;
+        noteStart(w);
+    }
+    void noteStart(const RestoreWalk &w)
+    {
+        if (w.par > lastPar || (w.par == lastPar && w.offset > lastOffset)) {
+            lastPar = w.par;
+            lastOffset = w.offset;
+        }
     }
 };
 
 RestoreWalks g_walks;
+
+// A long line made of ranges: once its marks fill their array, the array is
+// sized from the part parsed so far, instead of doubling (every doubling
+// moves and touches the whole array again). Never less than doubled, so the
+// growth stays geometric; an estimate far too high is trimmed at the line end.
+void growMarks(MemoText &m, int par, int off)
+{
+    const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+    const size_t n = mk.size();
+    if (n < 4096 || n != mk.capacity() || off <= 0)
+        return;
+    const size_t L = size_t(m.paragraphLength(par));
+    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 64;
+    m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
+}
+
+void trimMarks(MemoText &m, int par)
+{
+    const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+    if (mk.capacity() > 4096 && mk.capacity() > 2 * mk.size()) {
+        std::vector<MemoMark> copy(mk.begin(), mk.end());
+        m.swapMarks(par, copy);
+    }
+}
 
 } // namespace
 
@@ -312,8 +356,8 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             }
             R = *st;
             if (walk)
-                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
-                         m.markState(Mpar, Midx).level(), rp, ri};
+                g_walks.keep(*walk, {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
+                                     m.markState(Mpar, Midx).level(), rp, ri});
         }
         R.StartSpan = 0;
         if (K->KeyType == 1) {
@@ -421,10 +465,8 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 
             // The first matching key at the smallest p.
             const int Poff = ws + p;
-            TPlusNavigator at(&m);
-            at.setParOffset(par, Poff);
-            at.normalize();
-            const THighlightState sp = at.state();
+            // The state after every mark at Poff: mi has passed them all.
+            const THighlightState sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
             const int t = sp.level();
             // A quote that closes the open range is not a new start.
             if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
@@ -573,7 +615,10 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                 A.normalize();
                 if (before(B, C))
                     B.assign(C);
+                if (A.paragraph() == i)
+                    growMarks(m, i, A.offset());
             } while (before(A, B) && --rounds > 0);
+            trimMarks(m, i);
             // A number whose start text ends the line (`x := $` or `1`) ends
             // with it too: the rounds stop at the line end before looking for
             // its stop, which would carry it into the next line.

@@ -75,7 +75,7 @@ size_t MemoText::StateHash::operator()(const THighlightState &s) const
 
 MemoText::MemoText()
 {
-    m_states.push_back(THighlightState{});
+    addState(THighlightState{});
     m_stateIds.emplace(THighlightState{}, 0);
     m_pars.emplace_back();
 }
@@ -98,13 +98,20 @@ uint32_t MemoText::internState(const THighlightState &s)
     if (it != m_stateIds.end()) {
         id = it->second;
     } else {
-        id = uint32_t(m_states.size());
-        m_states.push_back(s);
+        id = addState(s);
         m_stateIds.emplace(s, id);
     }
     m_recent[m_recentNext] = {s, id};
     m_recentNext = (m_recentNext + 1) % m_recent.size();
     return id;
+}
+
+uint32_t MemoText::addState(const THighlightState &s)
+{
+    if (m_stateCount % kStateBlock == 0 && m_stateCount / kStateBlock == m_stateBlocks.size())
+        m_stateBlocks.push_back(std::make_unique<THighlightState[]>(kStateBlock));
+    m_stateBlocks[m_stateCount / kStateBlock][m_stateCount % kStateBlock] = s;
+    return m_stateCount++;
 }
 
 void MemoText::dirtyFrom(int par)
@@ -210,7 +217,8 @@ void MemoText::loadFromBytes(std::string_view bytes)
     m_pars.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         m_pars[i].text = std::move(lines[i]);
-    m_states.resize(1);
+    m_stateCount = 1;
+    m_stateBlocks.resize(1);
     m_stateIds.clear();
     m_stateIds.emplace(THighlightState{}, 0);
     m_recent.fill(RecentState{});
@@ -581,7 +589,7 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 {
     int hi = marksUpperBound(par, off);
     const MemoParagraph &p = m_pars[size_t(par)];
-    return m_states[hi > 0 ? p.marks[size_t(hi - 1)].state : p.startState];
+    return stateRef(hi > 0 ? p.marks[size_t(hi - 1)].state : p.startState);
 }
 
 // ---------------------------------------------------------------------------
@@ -683,9 +691,9 @@ void MemoText::deleteMarks(int par, int from, int to)
 void MemoText::setMarkStopLength(int par, int index, uint8_t stopLength)
 {
     MemoMark &m = m_pars[size_t(par)].marks[size_t(index)];
-    if (m_states[m.state].StopLength == stopLength)
+    if (stateRef(m.state).StopLength == stopLength)
         return;
-    THighlightState s = m_states[m.state];
+    THighlightState s = stateRef(m.state);
     s.StopLength = stopLength;
     m.state = internState(s);
 }

@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -174,7 +174,7 @@ public:
     template <class F> void forEachRunId(int par, F &&f) const;
 
     // ---- states -------------------------------------------------------------
-    const THighlightState &state(uint32_t id) const { return m_states[id]; }
+    const THighlightState &state(uint32_t id) const { return stateRef(id); }
     uint32_t internState(const THighlightState &s);
 
     // ---- engine services: marks --------------------------------------------
@@ -197,7 +197,7 @@ public:
     void setMarkStopLength(int par, int index, uint8_t stopLength);
     void setMarkState(int par, int index, const THighlightState &s);
     uint32_t markStateId(int par, int index) const { return m_pars[size_t(par)].marks[size_t(index)].state; }
-    const THighlightState &markState(int par, int index) const { return m_states[markStateId(par, index)]; }
+    const THighlightState &markState(int par, int index) const { return stateRef(markStateId(par, index)); }
     // Applies `s` as a dynamic state to [a, b) (see the engine's contract).
     void applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &s);
     // Reserves room for n more marks in a paragraph.
@@ -207,7 +207,7 @@ public:
     void swapMarks(int par, std::vector<MemoMark> &marks) { m_pars[size_t(par)].marks.swap(marks); }
 
     // ---- engine services: paragraph states, flags, text --------------------
-    const THighlightState &startState(int par) const { return m_states[m_pars[size_t(par)].startState]; }
+    const THighlightState &startState(int par) const { return stateRef(m_pars[size_t(par)].startState); }
     void setStartState(int par, const THighlightState &s) { m_pars[size_t(par)].startState = internState(s); }
     uint8_t flags(int par) const { return m_pars[size_t(par)].flags; }
     void setFlags(int par, uint8_t f) { m_pars[size_t(par)].flags |= f; }
@@ -251,7 +251,12 @@ private:
     std::vector<MemoParagraph> m_pars;
     mutable std::vector<int64_t> m_starts;  // prefix sums, valid below m_startsValid
     mutable int m_startsValid = 0;
-    std::deque<THighlightState> m_states;  // a deque: references stay valid as states are added
+    // States by id, in blocks: references stay valid as states are added.
+    static constexpr uint32_t kStateBlock = 256;
+    std::vector<std::unique_ptr<THighlightState[]>> m_stateBlocks;
+    uint32_t m_stateCount = 0;
+    const THighlightState &stateRef(uint32_t id) const { return m_stateBlocks[id / kStateBlock][id % kStateBlock]; }
+    uint32_t addState(const THighlightState &s);
     struct StateHash {
         size_t operator()(const THighlightState &s) const;
     };
@@ -325,7 +330,7 @@ private:
 
 template <class F> void MemoText::forEachRun(int par, F &&f) const
 {
-    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, m_states[id]); });
+    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, stateRef(id)); });
 }
 
 template <class F> void MemoText::forEachRunId(int par, F &&f) const

@@ -198,7 +198,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
 {
     MemoText &m = ps.memo;
     C.normalize();
-    const THighlightState s = A.state();
+    const THighlightState &s = A.state();  // states never move or change
     const int par = A.paragraph();
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
@@ -403,7 +403,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 {
     MemoText &m = ps.memo;
     A.normalize();
-    const THighlightState s = A.state();
+    const THighlightState &s = A.state();
     const int par = A.paragraph();
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
@@ -466,7 +466,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             // The first matching key at the smallest p.
             const int Poff = ws + p;
             // The state after every mark at Poff: mi has passed them all.
-            const THighlightState sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
+            const THighlightState &sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
             const int t = sp.level();
             // A quote that closes the open range is not a new start.
             if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
@@ -604,7 +604,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                     m.layoutValid = false;
                 if (FindStartKey(ps, A, C)) {
                     m.layoutValid = false;
-                    const THighlightState sc = C.state();
+                    const THighlightState &sc = C.state();
                     if (C.atParagraphEnd() && topKeyEndsAtLineEnd(sc))
                         m.comparisonState.Style = 0;  // the range still has to close at the line end
                     else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&

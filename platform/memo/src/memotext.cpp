@@ -30,21 +30,6 @@ void TPlusNavigator::setPosition(int64_t pos)
     m_passed = 0;
 }
 
-int TPlusNavigator::markIndex() const
-{
-    int lo = m_memo->marksLowerBound(m_par, m_off);
-    if (m_passed == 0)
-        return lo;
-    int hi = m_memo->marksUpperBound(m_par, m_off);
-    return lo + int(std::min<uint32_t>(m_passed, uint32_t(hi - lo)));
-}
-
-uint32_t TPlusNavigator::stateId() const
-{
-    int idx = markIndex();
-    return idx > 0 ? m_memo->markStateId(m_par, idx - 1) : m_memo->paragraph(m_par).startState;
-}
-
 uint8_t TPlusNavigator::charAt() const
 {
     int L = paragraphLength();
@@ -597,28 +582,14 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 
 // The passes work forward, at or just before the last marks of a line: those
 // are looked at first, and a long line's array is searched only further back.
-int MemoText::marksLowerBound(int par, int off) const
+int MemoText::searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after)
 {
-    const auto &mk = m_pars[size_t(par)].marks;
+    auto before = [&](const MemoMark &m) { return after ? m.offset <= off : m.offset < off; };
     size_t i = mk.size();
     for (int n = 0; n < 8; ++n, --i)
-        if (i == 0 || mk[i - 1].offset < uint32_t(off))
+        if (i == 0 || before(mk[i - 1]))
             return int(i);
-    auto it = std::lower_bound(mk.begin(), mk.begin() + std::ptrdiff_t(i), uint32_t(off),
-                               [](const MemoMark &m, uint32_t o) { return m.offset < o; });
-    return int(it - mk.begin());
-}
-
-int MemoText::marksUpperBound(int par, int off) const
-{
-    const auto &mk = m_pars[size_t(par)].marks;
-    size_t i = mk.size();
-    for (int n = 0; n < 8; ++n, --i)
-        if (i == 0 || mk[i - 1].offset <= uint32_t(off))
-            return int(i);
-    auto it = std::upper_bound(mk.begin(), mk.begin() + std::ptrdiff_t(i), uint32_t(off),
-                               [](uint32_t o, const MemoMark &m) { return o < m.offset; });
-    return int(it - mk.begin());
+    return int(std::partition_point(mk.begin(), mk.begin() + std::ptrdiff_t(i), before) - mk.begin());
 }
 
 bool MemoText::findLastMarkBefore(TPlusNavigator &nav, bool acrossParagraphs) const

@@ -5,6 +5,7 @@
 #include "toolbox/memo/highlightstate.h"
 #include "toolbox/textcodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -179,8 +180,16 @@ public:
 
     // ---- engine services: marks --------------------------------------------
     // Index of the first mark at offset >= off / > off in paragraph par.
-    int marksLowerBound(int par, int off) const;
-    int marksUpperBound(int par, int off) const;
+    int marksLowerBound(int par, int off) const
+    {
+        const auto &mk = m_pars[size_t(par)].marks;
+        return mk.empty() || mk.back().offset < uint32_t(off) ? int(mk.size()) : searchMarks(mk, uint32_t(off), false);
+    }
+    int marksUpperBound(int par, int off) const
+    {
+        const auto &mk = m_pars[size_t(par)].marks;
+        return mk.empty() || mk.back().offset <= uint32_t(off) ? int(mk.size()) : searchMarks(mk, uint32_t(off), true);
+    }
     // Finds the last mark before `nav`. With `acrossParagraphs` the search goes
     // back to the start of the text. On success `nav` is placed on the mark
     // (reporting the state just before it).
@@ -243,6 +252,8 @@ private:
     void afterEdit(int par, int from, int to);
     void reparse(int par);
     void insertMarkId(TPlusNavigator &nav, uint32_t id);
+    // The first mark at an offset >= off (> off when `after`).
+    static int searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);
     void joinRaw(int par);
@@ -302,8 +313,19 @@ public:
     bool normalized() const { return m_passed == kAllMarks; }
 
     // Index of the first mark of the paragraph that the position has not passed.
-    int markIndex() const;
-    uint32_t stateId() const;
+    int markIndex() const
+    {
+        int lo = m_memo->marksLowerBound(m_par, m_off);
+        if (m_passed == 0)
+            return lo;
+        int hi = m_memo->marksUpperBound(m_par, m_off);
+        return lo + int(std::min<uint32_t>(m_passed, uint32_t(hi - lo)));
+    }
+    uint32_t stateId() const
+    {
+        int idx = markIndex();
+        return idx > 0 ? m_memo->markStateId(m_par, idx - 1) : m_memo->paragraph(m_par).startState;
+    }
     const THighlightState &state() const { return m_memo->state(stateId()); }
     // The character at the position: CR at the paragraph end, LF after it.
     uint8_t charAt() const;

@@ -164,10 +164,9 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
                                [&](const ScopeTable &t) { return t.scope == k.Scope; });
         if (it == m_scopeTables.end()) {
-            m_scopeTables.push_back({k.Scope, {}, {}});
+            m_scopeTables.push_back({k.Scope, {}, {}, {}});
             it = m_scopeTables.end() - 1;
         }
-        it->keys.push_back(int(ki));
         if (k.KeyType == 4) {
             uint8_t lo = uint8_t(k.StartKey[0]), hi = uint8_t(k.StopKey[0]);
             for (int c = lo; c <= hi; ++c)
@@ -180,6 +179,26 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         it->first[c] = true;
         if (!(k.Options & koMatchCase) && c >= 'A' && c <= 'Z')
             it->first[size_t(c + 32)] = true;
+    }
+    // Per byte, the keys whose first character can match it (the scan's own
+    // test), so that the scan tries no others.
+    for (ScopeTable &t : m_scopeTables) {
+        for (int c = 0; c < 256; ++c) {
+            t.from[size_t(c)] = uint32_t(t.keys.size());
+            if (!t.first[size_t(c)])
+                continue;
+            for (size_t ki = 0; ki < m_keys.size(); ++ki) {
+                const TStartStopKey &k = m_keys[ki];
+                if (k.Scope != t.scope)
+                    continue;
+                const uint8_t f = (k.Options & koMatchCase) ? uint8_t(c) : upAZ(uint8_t(c));
+                const bool may = k.KeyType == 4 ? f >= uint8_t(k.StartKey[0]) && f <= uint8_t(k.StopKey[0])
+                                                : k.StartKey.empty() || f == uint8_t(k.StartKey[0]);
+                if (may)
+                    t.keys.push_back(int(ki));
+            }
+        }
+        t.from[256] = uint32_t(t.keys.size());
     }
     Prepared = true;
 }
@@ -198,8 +217,10 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
 {
     MemoText &m = ps.memo;
     C.normalize();
-    const THighlightState &s = A.state();  // states never move or change
     const int par = A.paragraph();
+    const int idxA = A.markIndex();
+    // States never move or change: a reference stays good as marks change.
+    const THighlightState &s = idxA > 0 ? m.markState(par, idxA - 1) : m.startState(par);
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
     const int top = s.topKey();
@@ -220,7 +241,6 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
         }
         int ws = A.offset() - lb;
         // The opening text of the range is never part of its stop.
-        const int idxA = A.markIndex();
         if (idxA > 0) {
             Mpar = par;
             Midx = idxA - 1;
@@ -292,7 +312,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     // over them, or a new stop replaces them.
     bool changed = false;
     {
-        int from = A.markIndex();
+        const int from = idxA;
         int to = m.marksUpperBound(par, std::min(C.offset(), L));
         if (C.paragraph() == par && to > from) {
             ps.touchedMarks(par, from);
@@ -441,7 +461,9 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         }
         if (p >= W || !table->first[uint8_t(w[p])])
             continue;
-        for (int ki : table->keys) {
+        const uint8_t c0 = uint8_t(w[p]);
+        for (uint32_t x = table->from[c0]; x < table->from[c0 + 1]; ++x) {
+            const int ki = table->keys[size_t(x)];
             const TStartStopKey &K = m_keys[size_t(ki)];
             const int n = K.StartLength;
             if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)

@@ -506,11 +506,11 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
                     m.setMarkStopLength(q.paragraph(), q.markIndex(), 0);
             }
             // Marks inside the start text, and one right after it, go.
-            {
-                const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+            ps.touched(par, Poff);
+            if (const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+                !mk.empty() && int(mk.back().offset) >= Poff + (n > 0 ? 1 : 0)) {
                 int a = m.marksUpperBound(par, Poff);
                 int b = m.marksLowerBound(par, Poff + n);
-                ps.touched(par, Poff);
                 for (int x = b - 1; x >= a; --x)
                     if (m.state(mk[size_t(x)].state).Level >= 0)
                         m.deleteMarks(par, x, x + 1);

@@ -330,6 +330,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             }
         }
         THighlightState R;
+        uint32_t rId = 0;  // R's id while R is a state as it stands (plain: 0)
         if (Mpar >= 0) {
             const bool ranged = K->KeyType == 0 || K->KeyType == 1;
             m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
@@ -375,6 +376,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 st = &stateBefore(rp, ri);
             }
             R = *st;
+            rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
             if (walk)
                 g_walks.keep(*walk, {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
                                      m.markState(Mpar, Midx).level(), rp, ri});
@@ -397,7 +399,10 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             m.overwriteMark(X, stop);
         }
         ps.touched(C.paragraph(), C.offset());
-        m.overwriteMark(C, R);
+        if (rId != ~0u)
+            m.overwriteMarkId(C, rId);
+        else
+            m.overwriteMark(C, R);
         changed = true;
     }
     if (changed) {

@@ -628,11 +628,10 @@ void MemoText::insertMarkId(TPlusNavigator &nav, uint32_t id)
     nav.m_passed = TPlusNavigator::kAllMarks;
 }
 
-void MemoText::overwriteMark(TPlusNavigator &nav, const THighlightState &s)
+void MemoText::overwriteMarkId(TPlusNavigator &nav, uint32_t id)
 {
     int lo = marksLowerBound(nav.m_par, nav.m_off);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
-    uint32_t id = internState(s);
     if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
         mk[size_t(lo)].state = id;
     else

@@ -198,7 +198,8 @@ public:
     // Inserts after the marks already at nav; nav then reports the new state.
     void insertMark(TPlusNavigator &nav, const THighlightState &s);
     // Overwrites the first mark at nav, or inserts one if none stands there.
-    void overwriteMark(TPlusNavigator &nav, const THighlightState &s);
+    void overwriteMark(TPlusNavigator &nav, const THighlightState &s) { overwriteMarkId(nav, internState(s)); }
+    void overwriteMarkId(TPlusNavigator &nav, uint32_t id);  // id from internState() or a mark
     // Deletes the first mark at nav; false if none.
     bool deleteMark(const TPlusNavigator &nav);
     // Deletes marks [from, to) of a paragraph by index.

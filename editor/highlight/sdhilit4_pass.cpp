@@ -631,12 +631,15 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                     m.layoutValid = false;
                 if (FindStartKey(ps, A, C)) {
                     m.layoutValid = false;
-                    const THighlightState &sc = C.state();
-                    if (C.atParagraphEnd() && topKeyEndsAtLineEnd(sc))
-                        m.comparisonState.Style = 0;  // the range still has to close at the line end
-                    else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&
-                             B.offset() < m.paragraphLength(B.paragraph()))
-                        B.setParOffset(B.paragraph(), B.offset() + 1);
+                    const bool atEnd = C.atParagraphEnd();
+                    if (atEnd || C.samePlace(B)) {
+                        const THighlightState &sc = C.state();
+                        if (atEnd && topKeyEndsAtLineEnd(sc))
+                            m.comparisonState.Style = 0;  // the range still has to close at the line end
+                        else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&
+                                 B.offset() < m.paragraphLength(B.paragraph()))
+                            B.setParOffset(B.paragraph(), B.offset() + 1);
+                    }
                 }
                 A.assign(C);
                 A.normalize();

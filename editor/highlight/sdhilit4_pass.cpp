@@ -446,6 +446,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     int mi = m.marksLowerBound(par, ws);
     int ctx = (mi > 0 ? m.state(P.marks[size_t(mi - 1)].state) : m.state(P.startState)).context();
     const ScopeTable *table = tableFor(ctx);
+    int tableCtx = ctx;
     const int pEnd = W - la;
 
     for (int p = 0; p <= pEnd; ++p) {
@@ -455,7 +456,10 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
                 ctx = m.state(P.marks[size_t(mi)].state).context();
                 ++mi;
             }
-            table = tableFor(ctx);
+            if (ctx != tableCtx) {
+                table = tableFor(ctx);
+                tableCtx = ctx;
+            }
         }
         if (!table) {
             // No key lives in this context: jump to the next mark.

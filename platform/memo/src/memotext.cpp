@@ -207,6 +207,7 @@ void MemoText::loadFromBytes(std::string_view bytes)
     m_stateIds.clear();
     m_stateIds.emplace(THighlightState{}, 0);
     m_recent.fill(RecentState{});
+    m_lastStop = {};
     m_startsValid = 0;
     comparisonState = THighlightState{};
     parsedUpTo = -1;
@@ -663,9 +664,15 @@ void MemoText::setMarkStopLength(int par, int index, uint8_t stopLength)
     MemoMark &m = m_pars[size_t(par)].marks[size_t(index)];
     if (stateRef(m.state).StopLength == stopLength)
         return;
+    // A line of numbers or strings asks the same change round after round.
+    if (m.state == m_lastStop.from && stopLength == m_lastStop.length) {
+        m.state = m_lastStop.to;
+        return;
+    }
     THighlightState s = stateRef(m.state);
     s.StopLength = stopLength;
-    m.state = internState(s);
+    m_lastStop = {m.state, internState(s), stopLength};
+    m.state = m_lastStop.to;
 }
 
 void MemoText::setMarkState(int par, int index, const THighlightState &s)

@@ -279,6 +279,10 @@ private:
     };
     std::array<RecentState, 4> m_recent{};  // last states interned (all plain, id 0, at first)
     uint32_t m_recentNext = 0;
+    struct StopChange {
+        uint32_t from = UINT32_MAX, to = 0;
+        uint8_t length = 0;
+    } m_lastStop;  // setMarkStopLength's last change
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;

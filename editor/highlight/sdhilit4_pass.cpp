@@ -329,8 +329,11 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 Midx = Q.markIndex();
             }
         }
-        THighlightState R;
-        uint32_t rId = 0;  // R's id while R is a state as it stands (plain: 0)
+        // The restore state R: *rs with no start span; rId is its id when
+        // *rs has none already (the plain state's is 0).
+        static const THighlightState kPlain{};
+        const THighlightState *rs = &kPlain;
+        uint32_t rId = 0;
         if (Mpar >= 0) {
             const bool ranged = K->KeyType == 0 || K->KeyType == 1;
             m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
@@ -375,17 +378,16 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 jumped = jump();
                 st = &stateBefore(rp, ri);
             }
-            R = *st;
+            rs = st;
             rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
             if (walk)
                 g_walks.keep(*walk, {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
                                      m.markState(Mpar, Midx).level(), rp, ri});
         }
-        R.StartSpan = 0;
         if (K->KeyType == 1) {
-            THighlightState stop = R;
+            THighlightState stop = *rs;
             stop.Style = uint8_t(K->Style | hsScoped | hsDynamic);
-            stop.Level = int8_t(R.level() + 1);
+            stop.Level = int8_t(rs->level() + 1);
             stop.Scopes[stop.Level] = s.Scopes[s.Level];
             stop.Background = K->Background;
             stop.Foreground = K->Foreground;
@@ -399,10 +401,13 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             m.overwriteMark(X, stop);
         }
         ps.touched(C.paragraph(), C.offset());
-        if (rId != ~0u)
+        if (rId != ~0u) {
             m.overwriteMarkId(C, rId);
-        else
+        } else {
+            THighlightState R = *rs;
+            R.StartSpan = 0;
             m.overwriteMark(C, R);
+        }
         changed = true;
     }
     if (changed) {

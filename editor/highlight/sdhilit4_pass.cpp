@@ -44,32 +44,12 @@ struct RestoreWalks {
     const MemoText *memo = nullptr;
     int paragraphs = 0;
     std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
-    int lastPar = -1, lastOffset = 0;  // no valid walk starts after this
 
     void touched(int par, int off)
     {
-        // Most changes lie after every kept walk's start.
-        if (par > lastPar || (par == lastPar && off > lastOffset))
-            return;
-        lastPar = -1;
-        for (RestoreWalk &w : byTarget) {
+        for (RestoreWalk &w : byTarget)
             if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
                 w.valid = false;
-            if (w.valid)
-                noteStart(w);
-        }
-    }
-    void keep(RestoreWalk &slot, const RestoreWalk &w)
-    {
-        slot = w;
-        noteStart(w);
-    }
-    void noteStart(const RestoreWalk &w)
-    {
-        if (w.par > lastPar || (w.par == lastPar && w.offset > lastOffset)) {
-            lastPar = w.par;
-            lastOffset = w.offset;
-        }
     }
 };
 
@@ -381,8 +361,8 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             rs = st;
             rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
             if (walk)
-                g_walks.keep(*walk, {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
-                                     m.markState(Mpar, Midx).level(), rp, ri});
+                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
+                         m.markState(Mpar, Midx).level(), rp, ri};
         }
         if (K->KeyType == 1) {
             THighlightState stop = *rs;
@@ -657,7 +637,6 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                 if (A.paragraph() == i)
                     growMarks(m, i, A.offset());
             } while (before(A, B) && --rounds > 0);
-            trimMarks(m, i);
             // A number whose start text ends the line (`x := $` or `1`) ends
             // with it too: the rounds stop at the line end before looking for
             // its stop, which would carry it into the next line.
@@ -671,6 +650,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                         B.assign(C);
                 }
             }
+            trimMarks(m, i);
             m.setFlags(B.paragraph(), pfStartStopParsed);
             if (i < last) {
                 ps.touched(i + 1, 0);

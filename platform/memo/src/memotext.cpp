@@ -87,7 +87,7 @@ uint32_t MemoText::internState(const THighlightState &s)
         m_stateIds.emplace(s, id);
     }
     m_recent[m_recentNext] = {s, id};
-    m_recentNext = (m_recentNext + 1) % m_recent.size();
+    m_recentNext = (m_recentNext + 1) % std::size(m_recent);
     return id;
 }
 
@@ -206,7 +206,7 @@ void MemoText::loadFromBytes(std::string_view bytes)
     m_stateBlocks.resize(1);
     m_stateIds.clear();
     m_stateIds.emplace(THighlightState{}, 0);
-    m_recent.fill(RecentState{});
+    std::fill(std::begin(m_recent), std::end(m_recent), RecentState{});
     m_lastStop = {};
     m_startsValid = 0;
     comparisonState = THighlightState{};

@@ -6,7 +6,6 @@
 #include "toolbox/textcodec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -269,20 +268,20 @@ private:
     uint32_t m_stateCount = 0;
     const THighlightState &stateRef(uint32_t id) const { return m_stateBlocks[id / kStateBlock][id % kStateBlock]; }
     uint32_t addState(const THighlightState &s);
-    struct StateHash {
-        size_t operator()(const THighlightState &s) const;
-    };
-    std::unordered_map<THighlightState, uint32_t, StateHash> m_stateIds;
     struct RecentState {
         THighlightState state;
         uint32_t id = 0;
     };
-    std::array<RecentState, 4> m_recent{};  // last states interned (all plain, id 0, at first)
+    RecentState m_recent[4] = {};  // last states interned (all plain, id 0, at first)
     uint32_t m_recentNext = 0;
     struct StopChange {
         uint32_t from = UINT32_MAX, to = 0;
         uint8_t length = 0;
     } m_lastStop;  // setMarkStopLength's last change
+    struct StateHash {
+        size_t operator()(const THighlightState &s) const;
+    };
+    std::unordered_map<THighlightState, uint32_t, StateHash> m_stateIds;
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;

@@ -184,7 +184,8 @@ private:
     struct Pass;
     bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
-    bool isBodyMark(const MemoText &m, int par, int off) const;
+    // Whether mark `index` of paragraph par is the body mark of a range with a body.
+    bool isBodyMark(const MemoText &m, int par, int index) const;
 
     // Characters that may begin a key, per scope (built when preparing).
     struct ScopeTable {

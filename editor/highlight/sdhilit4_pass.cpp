@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace toolbox {
 
@@ -44,10 +45,11 @@ struct RestoreWalks {
     const MemoText *memo = nullptr;
     int paragraphs = 0;
     std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
+    size_t used = 0;  // slots from here on were never filled
 
     void touched(int par, int off)
     {
-        for (RestoreWalk &w : byTarget)
+        for (RestoreWalk &w : std::span(byTarget).first(used))
             if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
                 w.valid = false;
     }
@@ -329,7 +331,11 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
             const int target = s.level() - 1;
-            RestoreWalk *walk = target >= -1 && target < kScopeDepth ? &g_walks.byTarget[size_t(target + 1)] : nullptr;
+            RestoreWalk *walk = nullptr;
+            if (target >= -1 && target < kScopeDepth) {
+                walk = &g_walks.byTarget[size_t(target + 1)];
+                g_walks.used = std::max(g_walks.used, size_t(target + 2));
+            }
             auto jump = [&] {
                 if (walk && walk->valid && walk->par == rp && walk->index == ri &&
                     int(m.paragraph(rp).marks[size_t(ri)].offset) == walk->offset &&
@@ -397,13 +403,9 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     return found;
 }
 
-bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int off) const
+bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int index) const
 {
-    int lo = m.marksLowerBound(par, off);
-    const auto &mk = m.paragraph(par).marks;
-    if (size_t(lo) >= mk.size() || int(mk[size_t(lo)].offset) != off)
-        return false;
-    const THighlightState &s = m.state(mk[size_t(lo)].state);
+    const THighlightState &s = m.markState(par, index);
     int k = s.topKey();
     return k >= 0 && k < Count() && m_keys[size_t(k)].KeyType == 1 && s.StartSpan == 0 &&
            s.Context == int16_t(m_keys[size_t(k)].Context + 0x2000);
@@ -428,17 +430,18 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 
     const MemoParagraph &P = m.paragraph(par);
     const int nm = int(P.marks.size());
+    const MemoMark *const marks = P.marks.data();  // unchanged while scanning
     int mi = m.marksLowerBound(par, ws);
-    int ctx = (mi > 0 ? m.state(P.marks[size_t(mi - 1)].state) : m.state(P.startState)).context();
+    int ctx = (mi > 0 ? m.state(marks[mi - 1].state) : m.state(P.startState)).context();
     const ScopeTable *table = tableFor(ctx);
     int tableCtx = ctx;
     const int pEnd = W - la;
 
     for (int p = 0; p <= pEnd; ++p) {
         // Follow the context through the marks met up to p.
-        if (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
-            while (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
-                ctx = m.state(P.marks[size_t(mi)].state).context();
+        if (mi < nm && int(marks[mi].offset) <= ws + p) {
+            while (mi < nm && int(marks[mi].offset) <= ws + p) {
+                ctx = m.state(marks[mi].state).context();
                 ++mi;
             }
             if (ctx != tableCtx) {
@@ -450,7 +453,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             // No key lives in this context: jump to the next mark.
             if (mi >= nm)
                 break;
-            p = std::max(p, int(P.marks[size_t(mi)].offset) - ws - 1);
+            p = std::max(p, int(marks[mi].offset) - ws - 1);
             continue;
         }
         if (p >= W || !table->first[uint8_t(w[p])])
@@ -528,11 +531,15 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             // A body mark at P (the nested start text follows the enclosing
             // start text directly, as in asm{...}) stays: overwriting it would
             // lose the body, and the range's restore state would bring back
-            // the start text's attributes instead of the body's.
-            if (isBodyMark(m, par, Poff))
+            // the start text's attributes instead of the body's. The marks at
+            // P end at mi (nothing before it has changed since the scan).
+            int first = mi;
+            while (first > 0 && int(m.paragraph(par).marks[size_t(first - 1)].offset) == Poff)
+                --first;
+            if (first == mi || isBodyMark(m, par, first))
                 m.insertMark(pos, st);
             else
-                m.overwriteMark(pos, st);
+                m.setMarkState(par, first, st);
             if (K.KeyType == 1) {
                 THighlightState body = st;
                 body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);

@@ -631,8 +631,13 @@ void MemoText::insertMarkId(TPlusNavigator &nav, uint32_t id)
 
 void MemoText::overwriteMarkId(TPlusNavigator &nav, uint32_t id)
 {
-    int lo = marksLowerBound(nav.m_par, nav.m_off);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
+    if (mk.empty() || mk.back().offset < uint32_t(nav.m_off)) {
+        mk.push_back(MemoMark{uint32_t(nav.m_off), id});  // a pass moving forward
+        nav.m_passed = TPlusNavigator::kAllMarks;
+        return;
+    }
+    int lo = marksLowerBound(nav.m_par, nav.m_off);
     if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
         mk[size_t(lo)].state = id;
     else

@@ -196,6 +196,7 @@ private:
         std::vector<int> keys;
     };
     std::vector<ScopeTable> m_scopeTables;
+    std::vector<TCharSet> m_stopSets;  // per key: the bytes of its stop key but 0 (character sets)
     const ScopeTable *tableFor(int32_t scope) const;
 };
 

@@ -138,6 +138,11 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         k.DelimBeforeStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.front()));
         k.DelimAfterStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.back()));
     }
+    m_stopSets.assign(m_keys.size(), TCharSet{});
+    for (size_t ki = 0; ki < m_keys.size(); ++ki)
+        for (char c : m_keys[ki].StopKey)
+            if (c != 0)
+                m_stopSets[ki].include(uint8_t(c));
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
@@ -275,7 +280,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 while (q < W && at(q) >= lo && at(q) <= hi)
                     ++q;
             else
-                while (q < W && at(q) != 0 && K->StopKey.find(char(at(q))) != std::string::npos)
+                while (q < W && m_stopSets[size_t(top)].contains(at(q)))
                     ++q;
             // The line break is a character outside every span and set: a
             // number ends with its line and never runs on into the next one.
@@ -432,7 +437,8 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     const int nm = int(P.marks.size());
     const MemoMark *const marks = P.marks.data();  // unchanged while scanning
     int mi = m.marksLowerBound(par, ws);
-    int ctx = (mi > 0 ? m.state(marks[mi - 1].state) : m.state(P.startState)).context();
+    uint32_t ctxId = mi > 0 ? marks[mi - 1].state : P.startState;  // the state ctx is taken from
+    int ctx = m.state(ctxId).context();
     const ScopeTable *table = tableFor(ctx);
     int tableCtx = ctx;
     const int pEnd = W - la;
@@ -441,16 +447,20 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         // Follow the context through the marks met up to p.
         if (mi < nm && int(marks[mi].offset) <= ws + p) {
             while (mi < nm && int(marks[mi].offset) <= ws + p) {
-                ctx = m.state(marks[mi].state).context();
+                ctxId = marks[mi].state;
                 ++mi;
             }
+            ctx = m.state(ctxId).context();
             if (ctx != tableCtx) {
                 table = tableFor(ctx);
                 tableCtx = ctx;
             }
         }
         if (!table) {
-            // No key lives in this context: jump to the next mark.
+            // No key lives in this context: jump to the next mark that can
+            // change it (marks of the same state, as in $$$$, cannot).
+            while (mi < nm && marks[mi].state == ctxId && int(marks[mi].offset) <= ws + pEnd)
+                ++mi;
             if (mi >= nm)
                 break;
             p = std::max(p, int(marks[mi].offset) - ws - 1);
@@ -566,7 +576,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     // The scratch positions are shared: one pass at a time.
     if (g_passRunning || !start.memo())
         return;
-    if (!Prepared)
+    if (!Prepared || m_stopSets.size() != m_keys.size())
         PrepareKeys(D);
     MemoText &m = *start.memo();
     g_passRunning = true;

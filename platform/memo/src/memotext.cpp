@@ -353,6 +353,8 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     if (lines.size() == 1) {
         insertInto(par, off, lines[0]);
         dirtyFrom(par + 1);
+        for (MemoTextListener *l : m_listeners)
+            l->paragraphEdited(par, off, 0, lastLen);
         notifyReplaced(par, 1, 1);
         afterEdit(par, off, off + lastLen, true);
         return {par, off + lastLen};
@@ -413,6 +415,8 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
         }
         shiftLivePositions(from.par, a, -n);
         dirtyFrom(from.par + 1);
+        for (MemoTextListener *l : m_listeners)
+            l->paragraphEdited(from.par, a, n, 0);
         notifyReplaced(from.par, 1, 1);
         afterEdit(from.par, a, a, true);
         return removed;

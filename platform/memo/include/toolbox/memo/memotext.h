@@ -99,6 +99,10 @@ public:
     // Paragraphs [first, first + oldCount) were replaced by `newCount`
     // paragraphs starting at `first` (the texts may also just have changed).
     virtual void paragraphsReplaced(int first, int oldCount, int newCount) = 0;
+    // Told first when the change is an insertion or deletion inside one
+    // paragraph: `removed` bytes at `off` became `inserted` bytes (the text
+    // has changed already); paragraphsReplaced(par, 1, 1) follows.
+    virtual void paragraphEdited(int /*par*/, int /*off*/, int /*removed*/, int /*inserted*/) {}
 };
 
 class MemoText {

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -208,7 +209,10 @@ int main(int argc, char **argv)
     for (const Key &k : kKeys)
         std::printf(" %s", k.name);
     std::printf("\n");
+    const char *wrapOnly = std::getenv("KEYSTROKE_WRAP");  // "on" or "off": one mode only
     for (bool wrap : {true, false}) {
+        if (wrapOnly && (std::string(wrapOnly) == "on") != wrap)
+            continue;
         std::printf("\nword wrap %s\n", wrap ? "on" : "off");
         std::vector<double> peer;
         for (const Kind &kind : kinds) {

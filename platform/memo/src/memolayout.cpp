@@ -103,6 +103,10 @@ void MemoLayout::setFonts(const QFont &base, const QFont &alt)
     for (const MemoFontVariant &v : m_variants)
         for (float a : v.adv)
             m_maxAdv = std::max(m_maxAdv, double(a));
+    m_fixedAdv = m_variants[0].adv[' '];
+    for (int b = 0; b < 256; ++b)
+        if (b != '\t' && m_variants[0].adv[size_t(b)] != m_fixedAdv)
+            m_fixedAdv = 0;
     auto same = [&](int a, int b) { return m_variants[size_t(a)].adv == m_variants[size_t(b)].adv; };
     m_uniform = same(0, 1) && same(0, 2) && same(0, 3);
     m_altDiffers = !(same(0, 4) && same(0, 5) && same(0, 6) && same(0, 7));
@@ -212,6 +216,43 @@ template <class F> void MemoLayout::wrapFrom(int p, int from, F &&onStart) const
 {
     const int L = m_text.paragraphLength(p);
     const double W = m_wrapWidth;
+    const std::string_view t = m_text.paragraphText(p);
+    if (m_fixedAdv > 0 && !usesStates(p) && m_text.encoding() != TextEncoding::Utf8 &&
+        !std::memchr(t.data() + from, '\t', size_t(L - from))) {
+        // Every byte as wide as the next and no tab: the same wrap from the
+        // places of the spaces alone (a line of megabytes is wrapped again
+        // at the speed of a search).
+        const double a = m_fixedAdv;
+        int fit = 0; // characters that fit on a line
+        for (double x = 0; x + a <= W; x += a)
+            ++fit;
+        int lineStart = from, scanFrom = from;
+        const char *d = t.data();
+        while (true) {
+            // The first character past the edge that is not a space breaks.
+            int i = lineStart + std::max(fit, 1);
+            while (i < L && d[i] == ' ')
+                ++i;
+            if (i >= L)
+                break;
+            const void *sp = memrchr(d + scanFrom, ' ', size_t(i - scanFrom));
+            int ns = i;
+            if (sp) {
+                ns = int(static_cast<const char *>(sp) - d) + 1;
+                if (i - ns + 1 > fit) { // a word too long for a line: cut as well
+                    if (!onStart(ns, 0.0))
+                        return;
+                    ns = i;
+                }
+            }
+            if (!onStart(ns, 0.0))
+                return;
+            lineStart = ns;
+            scanFrom = i;
+        }
+        onStart(-1, (L - lineStart) * a);
+        return;
+    }
     int lineStart = from;
     int lastBreak = -1;
     double x = 0, xAtBreak = 0;

@@ -163,6 +163,7 @@ private:
     double m_wrapWidth = 0;
     double m_cell = 8;
     double m_maxAdv = 8; // widest byte of any variant
+    double m_fixedAdv = 0; // the one advance of every byte but a tab, or 0
     int m_lineHeight = 16;
     int m_ascent = 12;
 

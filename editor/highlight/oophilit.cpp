@@ -1,5 +1,6 @@
 #include "oophilit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -309,6 +310,26 @@ void TOOPHighlighter::HighlightKeywords(TPlusNavigator &start, TPlusNavigator &e
 void TOOPHighlighter::HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &end)
 {
     m_keys.ScanStartStopKeys(start, end, Delimiters());
+}
+
+int TOOPHighlighter::RestartOffset(const MemoText &memo, int par, int off) const
+{
+    return m_keys.RestartOffset(memo, par, off);
+}
+
+int TOOPHighlighter::HighlightStartStopSpan(TPlusNavigator &start, int endOff)
+{
+    return m_keys.ScanStartStopSpan(start, endOff, Delimiters());
+}
+
+int TOOPHighlighter::Reach() const
+{
+    return std::max({int(m_keys.MaxStartLength), int(m_keys.MaxStopLength), m_keywords.MaxKeywordLength}) + 2;
+}
+
+void TOOPHighlighter::MarksReplaced(const MemoText &memo, int par, int off)
+{
+    TScopeDependantStartStopKeyList::MarksReplaced(memo, par, off);
 }
 
 void TOOPHighlighter::OverwriteKey(int k, const THighlightInfo &info)

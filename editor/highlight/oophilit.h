@@ -105,6 +105,11 @@ public:
 
     void HighlightKeywords(TPlusNavigator &start, TPlusNavigator &end) override;
     void HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &end) override;
+    bool SupportsSpans() const override { return true; }
+    int RestartOffset(const MemoText &memo, int par, int off) const override;
+    int HighlightStartStopSpan(TPlusNavigator &start, int endOff) override;
+    int Reach() const override;
+    void MarksReplaced(const MemoText &memo, int par, int off) override;
 
     // The highlight class that drew a state, as a stable name for exports
     // ("keyword", "asm-keyword", "asm", "string", "comment-line",

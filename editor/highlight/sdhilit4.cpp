@@ -289,9 +289,15 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
     const uint32_t startId = memo.paragraph(par).startState;
     const bool lastParagraph = par == memo.paragraphCount() - 1;
     const int L = memo.paragraphLength(par);
+    // Marks before the last one ahead of the first occurrence stay as they
+    // are: a few keywords in a long line do not copy all of its marks.
+    int firstAt = occ[0].offset;
+    for (size_t k = 1; k < count; ++k)
+        firstAt = std::min(firstAt, occ[k].offset);
+    const size_t keep = size_t(std::max(0, memo.marksLowerBound(par, firstAt) - 1));
     out.clear();
-    out.reserve(in.size() + 2 * count);
-    size_t r = 0;
+    out.reserve(in.size() - keep + 2 * count);
+    size_t r = keep;
     // A long line repeats a few states: each made state is kept by its source.
     uint32_t keyedS = UINT32_MAX, madeS = 0, keyedBefore = UINT32_MAX, madeBefore = 0;
     uint32_t keyedStop = UINT32_MAX, madeStop = 0;
@@ -368,7 +374,7 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
         appliedAny = true;
     }
     out.insert(out.end(), in.begin() + std::ptrdiff_t(r), in.end());
-    memo.swapMarks(par, out);
+    memo.spliceMarks(par, int(keep), out);
 }
 
 } // namespace

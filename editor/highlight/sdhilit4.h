@@ -176,12 +176,24 @@ public:
     // The start/stop pass over [start, end] of start's memo. `start` and `end`
     // may be moved by the pass.
     void ScanStartStopKeys(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &delimiters);
+    // The same rounds over [start, endOff) of start's paragraph only, for a
+    // re-parse of part of a long line: the marks before start are kept, there
+    // must be none after it, and nothing is carried on to the paragraph's end
+    // or to later paragraphs (no flags, start states or parsed-up-to index).
+    // Returns the offset where the scan stopped (endOff or a little past it).
+    int ScanStartStopSpan(TPlusNavigator &start, int endOff, const TCharSet &delimiters);
+    // An offset at or before `off` where the pass can start again with the
+    // marks before it kept: the start of a range or keyword, or 0.
+    int RestartOffset(const MemoText &memo, int par, int off) const;
+    // The marks of paragraph `par` from `off` on were replaced from outside.
+    static void MarksReplaced(const MemoText &memo, int par, int off);
 
     // Computes the derived delimiter flags when a key was added since.
     void PrepareKeys(const TCharSet &delimiters);
 
 private:
     struct Pass;
+    int scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &delimiters, bool span);
     bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     // Whether mark `index` of paragraph par is the body mark of a range with a body.

@@ -37,8 +37,16 @@ bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
 // it changes.
 struct RestoreWalk {
     bool valid = false;
-    int par = 0, index = 0, offset = 0, level = 0;  // where the walk started
-    int resultPar = 0, resultIndex = 0;             // where it stopped
+    int resultPar = 0, resultIndex = 0;  // where it stopped
+    int endPar = 0, endIndex = 0;        // the last mark still as walked
+    int endOffset = 0;
+
+    // Whether a walk that reaches mark (p, i) goes on exactly as this one did.
+    bool covers(int p, int i) const
+    {
+        return valid && (p > resultPar || (p == resultPar && i >= resultIndex)) &&
+               (p < endPar || (p == endPar && i <= endIndex));
+    }
 };
 
 struct RestoreWalks {
@@ -47,11 +55,23 @@ struct RestoreWalks {
     std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
     size_t used = 0;  // slots from here on were never filled
 
+    // Marks from (par, off) on may change. A walk keeps the marks before them:
+    // an edit in a long line re-parses only from a little before the edit,
+    // and the walks there still jump over the unchanged part before it.
     void touched(int par, int off)
     {
-        for (RestoreWalk &w : std::span(byTarget).first(used))
-            if (w.valid && (par < w.par || (par == w.par && off <= w.offset)))
+        for (RestoreWalk &w : std::span(byTarget).first(used)) {
+            if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
+                continue;
+            const int keep = memo->marksLowerBound(par, off) - 1;
+            if (keep >= 0 && (par > w.resultPar || (par == w.resultPar && keep >= w.resultIndex))) {
+                w.endPar = par;
+                w.endIndex = keep;
+                w.endOffset = int(memo->paragraph(par).marks[size_t(keep)].offset);
+            } else {
                 w.valid = false;
+            }
+        }
     }
 };
 
@@ -342,9 +362,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 g_walks.used = std::max(g_walks.used, size_t(target + 2));
             }
             auto jump = [&] {
-                if (walk && walk->valid && walk->par == rp && walk->index == ri &&
-                    int(m.paragraph(rp).marks[size_t(ri)].offset) == walk->offset &&
-                    m.markState(rp, ri).level() == walk->level && walk->resultPar < m.paragraphCount() &&
+                if (walk && walk->covers(rp, ri) && walk->resultPar < m.paragraphCount() &&
                     walk->resultIndex < std::max<int>(1, int(m.paragraph(walk->resultPar).marks.size()))) {
                     rp = walk->resultPar;
                     ri = walk->resultIndex;
@@ -372,8 +390,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             rs = st;
             rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
             if (walk)
-                *walk = {true, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset),
-                         m.markState(Mpar, Midx).level(), rp, ri};
+                *walk = {true, rp, ri, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset)};
         }
         if (K->KeyType == 1) {
             THighlightState stop = *rs;
@@ -573,9 +590,53 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 
 void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D)
 {
+    scan(start, end, D, false);
+}
+
+int TScopeDependantStartStopKeyList::ScanStartStopSpan(TPlusNavigator &start, int endOff, const TCharSet &D)
+{
+    TPlusNavigator end(start.memo());
+    end.setParOffset(start.paragraph(), std::clamp(endOff, start.offset(), start.paragraphLength()));
+    return scan(start, end, D, true);
+}
+
+int TScopeDependantStartStopKeyList::RestartOffset(const MemoText &m, int par, int off) const
+{
+    // The first mark at its offset (a body mark ahead of a nested start is
+    // not), that opens a range or a keyword: the pass had a round there, with
+    // the marks before it as they are.
+    const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+    for (int i = m.marksUpperBound(par, off) - 1; i >= 0; --i) {
+        const MemoMark &x = mk[size_t(i)];
+        if (i > 0 && mk[size_t(i - 1)].offset == x.offset)
+            continue;
+        const THighlightState &s = m.state(x.state);
+        const int lv = s.level();
+        if (lv < 0 || lv >= kScopeDepth || s.StartSpan == 0)
+            continue;
+        if (s.Scopes[lv] >= 0)
+            return int(x.offset);
+        const int k = s.topKey();
+        if (k < Count()) {
+            const TStartStopKey &K = m_keys[size_t(k)];
+            if (s.Context == K.Context && s.StartSpan == K.StartLength + (K.DelimAfterStart ? 1 : 0))
+                return int(x.offset);
+        }
+    }
+    return 0;
+}
+
+void TScopeDependantStartStopKeyList::MarksReplaced(const MemoText &memo, int par, int off)
+{
+    if (g_walks.memo == &memo && g_walks.paragraphs == memo.paragraphCount())
+        g_walks.touched(par, off);
+}
+
+int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D, bool span)
+{
     // The scratch positions are shared: one pass at a time.
     if (g_passRunning || !start.memo())
-        return;
+        return -1;
     if (!Prepared || m_stopSets.size() != m_keys.size())
         PrepareKeys(D);
     MemoText &m = *start.memo();
@@ -594,7 +655,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
         g_walks.memo = &m;
         g_walks.paragraphs = m.paragraphCount();
     }
-    g_walks.touched(start.paragraph(), 0);
+    g_walks.touched(start.paragraph(), start.offset());
 
     const int finalPar = m.paragraphCount() - 1;
     int first = start.paragraph();
@@ -617,6 +678,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     // Each cycle either ends the pass or closes a range at a line end (one
     // level less) or runs on to the paragraph end, so a few cycles suffice;
     // the bound only guards against a key set that would never settle.
+    int spanEnd = -1;
     for (int cycle = 0; cycle < 4 * kScopeDepth + 8; ++cycle) {
         if (end.atParagraphEnd() && end.paragraph() != finalPar)
             m.comparisonState = m.startState(end.paragraph() + 1);
@@ -654,6 +716,10 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                 if (A.paragraph() == i)
                     growMarks(m, i, A.offset());
             } while (before(A, B) && --rounds > 0);
+            if (span) {
+                spanEnd = A.offset();
+                break;
+            }
             // A number whose start text ends the line (`x := $` or `1`) ends
             // with it too: the rounds stop at the line end before looking for
             // its stop, which would carry it into the next line.
@@ -674,6 +740,8 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
                 m.setStartState(i + 1, A.state());
             }
         }
+        if (span)
+            break;
         m.parsedUpTo = last;
         B.normalize();
         const THighlightState sb = B.state();
@@ -703,6 +771,7 @@ void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, T
     B.bind(nullptr);
     C.bind(nullptr);
     g_passRunning = false;
+    return spanEnd;
 }
 
 } // namespace toolbox

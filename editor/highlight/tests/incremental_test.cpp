@@ -115,7 +115,10 @@ std::string denseClasses(const std::string &text)
     return out;
 }
 
-void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery, bool dense = false)
+// spanBudget > 0: every paragraph is re-highlighted in spans after an edit
+// inside it, with that budget, however short it is.
+void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEvery, bool dense = false,
+                    int spanBudget = 0)
 {
     std::mt19937 rng(seed);
     TOOPHighlighter h, fresh;
@@ -125,7 +128,18 @@ void runRandomEdits(uint32_t seed, int edits, bool editorDesign, int compareEver
     }
     MemoText m;
     m.setHighlighter(&h);
-    m.loadFromBytes(dense ? denseText(rng, 12) : randomText(rng, 120));
+    if (spanBudget > 0) {
+        m.spanFromLength = 0;
+        m.spanBudget = spanBudget;
+    }
+    std::string text = dense ? denseText(rng, 12) : randomText(rng, spanBudget > 0 ? 1200 : 120);
+    if (spanBudget > 0 && !dense) {
+        // Lines of a few hundred characters: most breaks become spaces.
+        for (char &c : text)
+            if ((c == '\r' || c == '\n') && rng() % 8)
+                c = ' ';
+    }
+    m.loadFromBytes(text);
     if (dense) {
         m.prepareAll();
         const std::string text = m.saveToBytes();
@@ -209,6 +223,116 @@ TEST(HighlightIncremental, KeywordDenseLinesEveryKeywordAndEditsMatchAFreshHighl
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     for (int round = 0; round < 4; ++round)
         runRandomEdits(seed + 100 + uint32_t(round), 400, round % 2 == 1, 2, true);
+}
+
+// Edits re-highlighted from a little before them in spans (with a short
+// budget, so that a re-parse is often left pending and views bring it on).
+TEST(HighlightIncremental, SpanReparseMatchesAFreshHighlight)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    for (int round = 0; round < 4; ++round)
+        runRandomEdits(seed + 200 + uint32_t(round), 1500, round % 2 == 1, 3, false, round < 2 ? 5 : 60);
+    for (int round = 0; round < 2; ++round)
+        runRandomEdits(seed + 300 + uint32_t(round), 400, round % 2 == 1, 2, true, 7);
+}
+
+// The classes of paragraph p from `from` to `to`, one state per run.
+std::string runsOf(const MemoText &m, int p, int from, int to)
+{
+    std::string out;
+    int prevTo = -1;
+    std::string prev;
+    m.forEachRun(p, [&](int a, int b, const THighlightState &s) {
+        a = std::max(a, from);
+        b = std::min(b, to);
+        if (a >= b)
+            return;
+        std::string d = describe(s);
+        if (a == prevTo && d == prev) {
+            prevTo = b;
+            return;
+        }
+        if (prevTo >= 0)
+            out += std::to_string(prevTo) + " " + prev + "\n";
+        out += std::to_string(a) + "-";
+        prev = d;
+        prevTo = b;
+    });
+    if (prevTo >= 0)
+        out += std::to_string(prevTo) + " " + prev + "\n";
+    return out;
+}
+
+// Lines of 20 to 200 KB made of one unit over and over, edited near a caret
+// that wanders: what a view has brought up to date (prepareParagraph up to
+// the end of what it shows) agrees with a fresh highlight at once, and the
+// whole line once it is completed.
+TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
+{
+    uint32_t seed = seedFromEnv();
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    std::mt19937 rng(seed + 400);
+    const char *const units[] = {"x := 1 + $FF; begin end; ", "''", "{}", "$", "asm mov eax, 1 {c} end; (* x *) ",
+                                 "'a'#13'b' // c"};
+    const char *const typed[] = {"x", "{", "}", "'", "$", "(*", "*)", "end", "asm", " ", "1", "//", "begin"};
+    TOOPHighlighter h, fresh;
+    h.LoadEditorDesign();
+    fresh.LoadEditorDesign();
+    for (const char *unit : units) {
+        const size_t size = std::uniform_int_distribution<size_t>(20'000, 200'000)(rng);
+        std::string text;
+        while (text.size() < size)
+            text += unit;
+        // Sometimes a short line before and after.
+        if (rng() % 2)
+            text = "begin x := 1;\r\n" + text + "\r\nend.";
+        MemoText m;
+        m.setHighlighter(&h);
+        m.spanBudget = std::uniform_int_distribution<int>(200, 4000)(rng);
+        m.loadFromBytes(text);
+        m.prepareAll();
+        const int par = m.paragraphCount() > 1 ? 1 : 0;
+        int caret = m.paragraphLength(par) / 2;
+        std::string lastEdits;
+        for (int step = 0; step < 60; ++step) {
+            caret = std::clamp(caret + std::uniform_int_distribution<int>(-300, 300)(rng), 0, m.paragraphLength(par));
+            std::string what;
+            if (rng() % 3) {
+                const char *t = typed[rng() % std::size(typed)];
+                m.insertText({par, caret}, t);
+                what = std::string("type '") + t + "'";
+            } else {
+                const int n = std::uniform_int_distribution<int>(1, 4)(rng);
+                m.deleteText({par, caret}, {par, std::min(m.paragraphLength(par), caret + n)});
+                what = "delete " + std::to_string(n);
+            }
+            lastEdits += what + " at " + std::to_string(caret) + "; ";
+            // The view shows up to a little past the caret.
+            const int shown = std::min(m.paragraphLength(par), caret + std::uniform_int_distribution<int>(0, 3000)(rng));
+            m.prepareParagraph(par, shown);
+            if (step % 6 != 5)
+                continue;
+            MemoText ref;
+            ref.setHighlighter(&fresh);
+            ref.loadFromBytes(m.saveToBytes());
+            ref.prepareAll();
+            ASSERT_EQ(runsOf(m, par, 0, shown), runsOf(ref, par, 0, shown))
+                << "unit '" << unit << "', seed " << seed << ", step " << step << ", shown to " << shown << ": "
+                << lastEdits;
+            if (step % 12 == 11) {
+                m.prepareAll();
+                ASSERT_EQ(m.pendingParagraph(), -1);
+                for (int p = 0; p < m.paragraphCount(); ++p)
+                    ASSERT_EQ(runsOf(m, p, 0, m.paragraphLength(p)), runsOf(ref, p, 0, ref.paragraphLength(p)))
+                        << "unit '" << unit << "', seed " << seed << ", step " << step << ", paragraph " << p << ": "
+                        << lastEdits;
+                for (int p = 0; p < m.paragraphCount(); ++p)
+                    ASSERT_EQ(describe(m.startState(p)), describe(ref.startState(p))) << "paragraph " << p;
+                lastEdits.clear();
+            }
+        }
+    }
 }
 
 TEST(HighlightIncremental, TypingTheStopTextRestoresTheFollowingLines)

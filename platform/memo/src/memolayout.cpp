@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace toolbox {
 
@@ -89,6 +90,7 @@ const MemoFontVariant::Wide &MemoFontVariant::wideAt(std::string_view text, int 
 void MemoLayout::setFonts(const QFont &base, const QFont &alt)
 {
     ++m_generation;
+    ++m_config;
     m_base = base;
     m_alt = alt;
     for (int i = 0; i < 8; ++i) {
@@ -101,6 +103,10 @@ void MemoLayout::setFonts(const QFont &base, const QFont &alt)
     for (const MemoFontVariant &v : m_variants)
         for (float a : v.adv)
             m_maxAdv = std::max(m_maxAdv, double(a));
+    m_fixedAdv = m_variants[0].adv[' '];
+    for (int b = 0; b < 256; ++b)
+        if (b != '\t' && m_variants[0].adv[size_t(b)] != m_fixedAdv)
+            m_fixedAdv = 0;
     auto same = [&](int a, int b) { return m_variants[size_t(a)].adv == m_variants[size_t(b)].adv; };
     m_uniform = same(0, 1) && same(0, 2) && same(0, 3);
     m_altDiffers = !(same(0, 4) && same(0, 5) && same(0, 6) && same(0, 7));
@@ -149,30 +155,40 @@ template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
     const std::string_view text = par.text;
     const uint8_t *s = reinterpret_cast<const uint8_t *>(text.data());
     const bool utf8 = m_text.encoding() == TextEncoding::Utf8;
+    // A callback that returns bool stops the walk by returning false.
+    auto call = [&](int i, uint8_t c, float w) {
+        if constexpr (std::is_same_v<decltype(f(i, c, w)), bool>)
+            return f(i, c, w);
+        else {
+            f(i, c, w);
+            return true;
+        }
+    };
     // One character: a byte, or in UTF-8 a whole sequence (measured once per font).
     auto step = [&](int &i, const MemoFontVariant &v) {
         const uint8_t c = s[i];
-        if (c < 0x80 || !utf8) {
-            f(i, c, v.adv[c]);
-            ++i;
-            return;
-        }
+        if (c < 0x80 || !utf8)
+            return call(i++, c, v.adv[c]);
         char32_t cp;
         int n;
         const float w = v.wideAt(text, i, cp, n).adv;
-        f(i, c, w);
+        const int at = i;
         i += n;
+        return call(at, c, w);
     };
     if (!usesStates(p)) {
         const MemoFontVariant &v = m_variants[0];
         for (int i = from; i < to;)
-            step(i, v);
+            if (!step(i, v))
+                return;
         return;
     }
     // Follow the marks: the last mark at or before a character rules it.
     const auto &marks = par.marks;
-    size_t mi = 0;
-    uint32_t cur = par.startState;
+    size_t mi = size_t(std::upper_bound(marks.begin(), marks.end(), uint32_t(from),
+                                        [](uint32_t o, const MemoMark &m) { return o < m.offset; }) -
+                       marks.begin());
+    uint32_t cur = mi > 0 ? marks[mi - 1].state : par.startState;
     auto variantFor = [&](uint32_t id) -> const MemoFontVariant & {
         const THighlightState &st = m_text.state(id);
         uint8_t style = st.dynamic() ? st.Style : 0;
@@ -180,8 +196,6 @@ template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
             const_cast<MemoLayout *>(this)->noteAltFontUsed();
         return m_variants[size_t(variantIndex(style))];
     };
-    while (mi < marks.size() && int(marks[mi].offset) <= from)
-        cur = marks[mi++].state;
     const MemoFontVariant *v = &variantFor(cur);
     for (int i = from; i < to;) {
         if (mi < marks.size() && int(marks[mi].offset) <= i) {
@@ -189,27 +203,60 @@ template <class F> void MemoLayout::walk(int p, int from, int to, F &&f) const
                 cur = marks[mi++].state;
             v = &variantFor(cur);
         }
-        step(i, *v);
+        if (!step(i, *v))
+            return;
     }
 }
 
 // The wrap: a line breaks after its last space or tab that fits; spaces may
 // hang past the edge; a word longer than the line is cut where it overflows.
-// `total` gets the width of the paragraph's last line (its whole width when
-// it fits on one).
-int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
+// Each line is wrapped from its start alone, which lets a long paragraph be
+// wrapped again from the line of an edit until a line starts where it did.
+template <class F> void MemoLayout::wrapFrom(int p, int from, F &&onStart) const
 {
     const int L = m_text.paragraphLength(p);
-    if (starts) {
-        starts->clear();
-        starts->push_back(0);
-    }
     const double W = m_wrapWidth;
-    int lines = 1;
-    int lineStart = 0;
+    const std::string_view t = m_text.paragraphText(p);
+    if (m_fixedAdv > 0 && !usesStates(p) && m_text.encoding() != TextEncoding::Utf8 &&
+        !std::memchr(t.data() + from, '\t', size_t(L - from))) {
+        // Every byte as wide as the next and no tab: the same wrap from the
+        // places of the spaces alone (a line of megabytes is wrapped again
+        // at the speed of a search).
+        const double a = m_fixedAdv;
+        int fit = 0; // characters that fit on a line
+        for (double x = 0; x + a <= W; x += a)
+            ++fit;
+        int lineStart = from, scanFrom = from;
+        const char *d = t.data();
+        while (true) {
+            // The first character past the edge that is not a space breaks.
+            int i = lineStart + std::max(fit, 1);
+            while (i < L && d[i] == ' ')
+                ++i;
+            if (i >= L)
+                break;
+            const void *sp = memrchr(d + scanFrom, ' ', size_t(i - scanFrom));
+            int ns = i;
+            if (sp) {
+                ns = int(static_cast<const char *>(sp) - d) + 1;
+                if (i - ns + 1 > fit) { // a word too long for a line: cut as well
+                    if (!onStart(ns, 0.0))
+                        return;
+                    ns = i;
+                }
+            }
+            if (!onStart(ns, 0.0))
+                return;
+            lineStart = ns;
+            scanFrom = i;
+        }
+        onStart(-1, (L - lineStart) * a);
+        return;
+    }
+    int lineStart = from;
     int lastBreak = -1;
     double x = 0, xAtBreak = 0;
-    walk(p, 0, L, [&](int i, uint8_t c, float adv) {
+    walk(p, from, L, [&](int i, uint8_t c, float adv) {
         const bool space = c == ' ' || c == '\t';
         double w = c == '\t' ? nextTab(x) - x : adv;
         if (x + w > W && i > lineStart && !space) {
@@ -223,15 +270,13 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
                 x = 0;
             }
             if (ns < i && x + w > W) { // still too long: cut it here as well
-                ++lines;
-                if (starts)
-                    starts->push_back(ns);
+                if (!onStart(ns, 0.0))
+                    return false;
                 ns = i;
                 x = 0;
             }
-            ++lines;
-            if (starts)
-                starts->push_back(ns);
+            if (!onStart(ns, 0.0))
+                return false;
             lineStart = ns;
             lastBreak = -1;
         }
@@ -240,9 +285,31 @@ int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
             lastBreak = i + 1;
             xAtBreak = x;
         }
+        return true;
     });
-    if (total)
-        *total = x;
+    onStart(-1, x);
+}
+
+// `total` gets the width of the paragraph's last line (its whole width when
+// it fits on one).
+int MemoLayout::wrapLines(int p, std::vector<int> *starts, double *total) const
+{
+    if (starts) {
+        starts->clear();
+        starts->push_back(0);
+    }
+    int lines = 1;
+    wrapFrom(p, 0, [&](int ns, double last) {
+        if (ns < 0) {
+            if (total)
+                *total = last;
+            return false;
+        }
+        ++lines;
+        if (starts)
+            starts->push_back(ns);
+        return true;
+    });
     return lines;
 }
 
@@ -255,6 +322,11 @@ int MemoLayout::countLines(int p, double *natural) const
     // Most lines fit by their length alone: no need to look at each byte.
     if (L * m_maxAdv <= m_wrapWidth && !std::memchr(m_text.paragraphText(p).data(), '\t', size_t(L)))
         return 1;
+    if (const LongIndex *ix = longIndex(p)) {
+        const int lines = int(ix->starts.size());
+        *natural = lines == 1 ? longX(*ix, p, L) : m_wrapWidth + 1;
+        return lines;
+    }
     std::vector<int> &starts = m_scratchStarts;
     double last;
     const int lines = wrapLines(p, &starts, &last);
@@ -272,6 +344,8 @@ int MemoLayout::countLines(int p, double *natural) const
 void MemoLayout::rebuildAll()
 {
     ++m_generation;
+    for (LongIndex &ix : m_long)
+        ix.par = -1;
     const int n = m_text.paragraphCount();
     m_lineCount.assign(size_t(n), 1);
     m_natural.assign(size_t(n), 0.f);
@@ -287,6 +361,15 @@ void MemoLayout::rebuildAll()
 void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
 {
     ++m_generation;
+    const bool followed = m_announced == first && oldCount == 1 && newCount == 1;
+    m_announced = -1;
+    if (followed) {
+        remeasure(first);
+        return;
+    }
+    for (LongIndex &ix : m_long)
+        if (ix.par >= first && (oldCount != newCount || ix.par < first + oldCount))
+            ix.par = -1;
     if (first == 0 && oldCount >= int(m_lineCount.size())) {
         rebuildAll();
         return;
@@ -313,6 +396,8 @@ void MemoLayout::paragraphsReplaced(int first, int oldCount, int newCount)
 
 double MemoLayout::naturalWidth(int p) const
 {
+    if (const LongIndex *ix = longIndex(p))
+        return longX(*ix, p, m_text.paragraphLength(p));
     double x = 0;
     walk(p, 0, m_text.paragraphLength(p), [&](int, uint8_t c, float adv) { x = c == '\t' ? nextTab(x) : x + adv; });
     return x;
@@ -421,6 +506,10 @@ void MemoLayout::lineStarts(int p, std::vector<int> &starts) const
         starts.assign(1, 0);
         return;
     }
+    if (const LongIndex *ix = longIndex(p)) {
+        starts = ix->starts;
+        return;
+    }
     // A long paragraph is wrapped again and again while it is shown and
     // edited; keep the last few. With styles that change widths the marks
     // may change unseen, so nothing is kept then.
@@ -451,6 +540,9 @@ void MemoLayout::lineRange(int p, int sub, int &from, int &to) const
 
 double MemoLayout::xAt(int p, int from, int off) const
 {
+    if (from == 0)
+        if (const LongIndex *ix = longIndex(p))
+            return longX(*ix, p, off);
     double x = 0;
     walk(p, from, off, [&](int, uint8_t c, float adv) { x = c == '\t' ? nextTab(x) : x + adv; });
     return x;
@@ -463,23 +555,188 @@ double MemoLayout::widthOf(int p, int from, int to) const
 
 int MemoLayout::offsetAt(int p, int from, int to, double x, int *beyond) const
 {
+    if (from == 0)
+        if (const LongIndex *ix = longIndex(p)) {
+            // Skip the stretches that end before x.
+            double cx = 0;
+            size_t k = 0;
+            while (k + 1 < ix->chunks.size() && ix->chunks[k + 1].start <= to) {
+                const double nx = compose(cx, ix->chunks[k]);
+                if (nx > x)
+                    break;
+                cx = nx;
+                ++k;
+            }
+            return offsetAtFrom(p, ix->chunks[k].start, to, x, cx, beyond);
+        }
+    return offsetAtFrom(p, from, to, x, 0, beyond);
+}
+
+int MemoLayout::offsetAtFrom(int p, int from, int to, double x, double cx, int *beyond) const
+{
     if (beyond)
         *beyond = 0;
-    double cx = 0;
     int found = -1;
     walk(p, from, to, [&](int i, uint8_t c, float adv) {
-        if (found >= 0)
-            return;
         double nx = c == '\t' ? nextTab(cx) : cx + adv;
-        if (x < (cx + nx) / 2)
+        if (x < (cx + nx) / 2) {
             found = i;
+            return false;
+        }
         cx = nx;
+        return true;
     });
     if (found >= 0)
         return found;
     if (beyond && x > cx)
         *beyond = int(std::lround((x - cx) / m_cell));
     return to;
+}
+
+// ---------------------------------------------------------------------------
+// The index of a long paragraph
+
+MemoLayout::LongIndex *MemoLayout::longIndex(int p) const
+{
+    const int L = m_text.paragraphLength(p);
+    if (L < kLongParagraph || !m_uniform)
+        return nullptr;
+    LongIndex *ix = nullptr;
+    for (LongIndex &e : m_long)
+        if (e.par == p && e.config == m_config)
+            ix = &e;
+    if (!ix) {
+        for (LongIndex &e : m_long)
+            if (e.par == p)
+                e.par = -1;
+        ix = &m_long[m_longNext++ % m_long.size()];
+        ix->par = p;
+        ix->config = m_config;
+        ix->haveStarts = false;
+        ix->chunks.assign(1, LongChunk{});
+        resummarize(*ix, p, 0);
+    }
+    if (wrapping() && !ix->haveStarts) {
+        wrapLines(p, &ix->starts);
+        ix->haveStarts = true;
+    }
+    return ix;
+}
+
+void MemoLayout::summarize(int p, LongChunk &c, int to) const
+{
+    double x = 0, a = 0;
+    bool tab = false;
+    walk(p, c.start, to, [&](int, uint8_t ch, float adv) {
+        if (ch != '\t')
+            x += adv;
+        else if (tab)
+            x = nextTab(x);
+        else {
+            tab = true;
+            a = x;
+            x = 0;
+        }
+    });
+    c.tab = tab;
+    c.a = tab ? a : x;
+    c.c = tab ? x : 0;
+}
+
+// Measures chunk k again: split where it grew long, dropped where it is empty.
+void MemoLayout::resummarize(LongIndex &ix, int p, size_t k) const
+{
+    std::vector<LongChunk> &ch = ix.chunks;
+    const int L = m_text.paragraphLength(p);
+    const std::string_view t = m_text.paragraphText(p);
+    const bool utf8 = m_text.encoding() == TextEncoding::Utf8;
+    const int end = k + 1 < ch.size() ? ch[k + 1].start : L;
+    if (end <= ch[k].start && ch.size() > 1) {
+        const int start = ch[k].start;
+        ch.erase(ch.begin() + std::ptrdiff_t(k));
+        if (k == 0)
+            ch[0].start = start;
+        return;
+    }
+    std::vector<LongChunk> pieces;
+    for (int a = ch[k].start; a < end || pieces.empty();) {
+        int b = end - a > 2 * kChunk ? a + kChunk : end;
+        while (utf8 && b < end && (uint8_t(t[size_t(b)]) & 0xC0) == 0x80)
+            ++b;
+        LongChunk c;
+        c.start = a;
+        summarize(p, c, b);
+        pieces.push_back(c);
+        a = b;
+    }
+    ch[k] = pieces[0];
+    ch.insert(ch.begin() + std::ptrdiff_t(k) + 1, pieces.begin() + 1, pieces.end());
+}
+
+double MemoLayout::longX(const LongIndex &ix, int p, int off) const
+{
+    double x = 0;
+    size_t k = 0;
+    while (k + 1 < ix.chunks.size() && ix.chunks[k + 1].start <= off)
+        x = compose(x, ix.chunks[k++]);
+    walk(p, ix.chunks[k].start, off, [&](int, uint8_t c, float adv) { x = c == '\t' ? nextTab(x) : x + adv; });
+    return x;
+}
+
+void MemoLayout::paragraphEdited(int p, int off, int removed, int inserted)
+{
+    m_announced = -1;
+    LongIndex *ix = nullptr;
+    for (LongIndex &e : m_long)
+        if (e.par == p && e.config == m_config)
+            ix = &e;
+    if (!ix)
+        return;
+    if (m_text.paragraphLength(p) < kLongParagraph) {
+        ix->par = -1;
+        return;
+    }
+    const int delta = inserted - removed;
+    std::vector<LongChunk> &ch = ix->chunks;
+    size_t k = size_t(std::upper_bound(ch.begin(), ch.end(), off,
+                                       [](int o, const LongChunk &c) { return o < c.start; }) -
+                      ch.begin()) - 1;
+    size_t e = k + 1;
+    while (e < ch.size() && ch[e].start <= off + removed)
+        ++e;
+    ch.erase(ch.begin() + std::ptrdiff_t(k) + 1, ch.begin() + std::ptrdiff_t(e));
+    for (size_t j = k + 1; j < ch.size(); ++j)
+        ch[j].start += delta;
+    resummarize(*ix, p, k);
+
+    if (ix->haveStarts && wrapping()) {
+        // Wrap again from the line before the edit's until a line starts
+        // where one started before (the rest is the same text).
+        std::vector<int> &st = ix->starts;
+        const size_t line = size_t(std::upper_bound(st.begin(), st.end(), off) - st.begin()) - 1;
+        const size_t from = line > 0 ? line - 1 : 0;
+        std::vector<int> out(st.begin(), st.begin() + std::ptrdiff_t(from) + 1);
+        size_t sync = st.size();
+        wrapFrom(p, st[from], [&](int ns, double) {
+            if (ns < 0)
+                return false;
+            if (ns > off + inserted) {
+                auto it = std::lower_bound(st.begin() + std::ptrdiff_t(line) + 1, st.end(), ns - delta);
+                if (it != st.end() && *it == ns - delta) {
+                    sync = size_t(it - st.begin());
+                    return false;
+                }
+            }
+            out.push_back(ns);
+            return true;
+        });
+        for (size_t j = sync; j < st.size(); ++j)
+            out.push_back(st[j] + delta);
+        st.swap(out);
+    } else {
+        ix->haveStarts = false;
+    }
+    m_announced = p;
 }
 
 } // namespace toolbox

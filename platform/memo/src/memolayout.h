@@ -48,10 +48,13 @@ public:
     {
         m_tabStops = columns < 1 ? 1 : columns;
         ++m_generation;
+        ++m_config;
     }
     // Width available to the text; 0 or less, or no word wrap: no wrapping.
     void setWrapWidth(double width)
     {
+        if (width != m_wrapWidth)
+            ++m_config;
         m_wrapWidth = width;
         ++m_generation;
     }
@@ -80,6 +83,10 @@ public:
     // Measures every paragraph (highlighted ones with their states).
     void rebuildAll();
     void paragraphsReplaced(int first, int oldCount, int newCount);
+    // An edit inside paragraph p, told after the text changed and before
+    // paragraphsReplaced(p, 1, 1): the index of a long paragraph follows it
+    // instead of measuring the paragraph again.
+    void paragraphEdited(int p, int off, int removed, int inserted);
     // Re-measures paragraph p; true when its display-line count changed.
     bool remeasure(int p);
     int totalLines() const { return m_total; }
@@ -104,10 +111,42 @@ public:
     // Whether states should be used for paragraph p's widths.
     bool usesStates(int p) const;
 
+    // Paragraphs at least this long get an index (with widths that do not
+    // depend on highlighting): their wrap, and the widths of stretches of a
+    // few kilobytes, kept up to date through edits, so that a keystroke or a
+    // paint in a line of megabytes looks at what changed and what is shown.
+    static constexpr int kLongParagraph = 16384;
+    static constexpr int kChunk = 4096;
+
 private:
     // Walks the characters of p from `from`, calling f(offset, first byte,
     // advance) once per character (a tab's advance is 0: it follows the stops).
     template <class F> void walk(int p, int from, int to, F &&f) const;
+    // Wraps p from the display line starting at `from`; calls onStart(offset)
+    // for each later line start until it returns false.
+    template <class F> void wrapFrom(int p, int from, F &&onStart) const;
+    int offsetAtFrom(int p, int from, int to, double x, double cx, int *beyond) const;
+
+    // A stretch of a long paragraph: its width when it holds no tab; with
+    // tabs, x after it is nextTab(x before + a) + c.
+    struct LongChunk {
+        int start = 0;
+        double a = 0, c = 0;
+        bool tab = false;
+    };
+    struct LongIndex {
+        int par = -1;
+        uint64_t config = 0;
+        std::vector<LongChunk> chunks; // from 0, at character starts
+        bool haveStarts = false;       // display line starts (when wrapping)
+        std::vector<int> starts;
+    };
+    LongIndex *longIndex(int p) const;
+    void summarize(int p, LongChunk &c, int to) const;
+    double compose(double x, const LongChunk &c) const { return c.tab ? nextTab(x + c.a) + c.c : x + c.a; }
+    // x at `off` of a long paragraph (from its start), and the chunk before.
+    double longX(const LongIndex &ix, int p, int off) const;
+    void resummarize(LongIndex &ix, int p, size_t k) const;
     int countLines(int p, double *natural) const;
     double naturalWidth(int p) const;
     int wrapLines(int p, std::vector<int> *starts, double *total = nullptr) const;
@@ -124,6 +163,7 @@ private:
     double m_wrapWidth = 0;
     double m_cell = 8;
     double m_maxAdv = 8; // widest byte of any variant
+    double m_fixedAdv = 0; // the one advance of every byte but a tab, or 0
     int m_lineHeight = 16;
     int m_ascent = 12;
 
@@ -142,6 +182,10 @@ private:
     mutable std::array<WrapCache, 8> m_wrapCache;
     mutable size_t m_wrapCacheNext = 0;
     mutable std::vector<int> m_scratchStarts;
+    uint64_t m_config = 1;
+    mutable std::array<LongIndex, 4> m_long;
+    mutable size_t m_longNext = 0;
+    int m_announced = -1; // paragraph whose edit paragraphEdited() followed
 };
 
 } // namespace toolbox

@@ -18,6 +18,34 @@ TPlusHighlighter::~TPlusHighlighter()
 
 void TPlusHighlighter::HighlightKeywords(TPlusNavigator &, TPlusNavigator &) {}
 void TPlusHighlighter::HighlightStartStopKeys(TPlusNavigator &, TPlusNavigator &) {}
+int TPlusHighlighter::RestartOffset(const MemoText &, int, int) const { return 0; }
+int TPlusHighlighter::HighlightStartStopSpan(TPlusNavigator &, int) { return -1; }
+void TPlusHighlighter::MarksReplaced(const MemoText &, int, int) {}
+
+namespace {
+
+// Marks after an insertion of n bytes at o move with the text; marks at o
+// stay before it.
+void shiftForInsert(std::vector<MemoMark> &mk, int o, int n)
+{
+    auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(o),
+                               [](uint32_t v, const MemoMark &m) { return v < m.offset; });
+    for (; it != mk.end(); ++it)
+        it->offset += uint32_t(n);
+}
+
+// Marks inside the deleted [a, b) go; marks at b close up to a.
+void shiftForDelete(std::vector<MemoMark> &mk, int a, int b)
+{
+    auto lo = std::upper_bound(mk.begin(), mk.end(), uint32_t(a),
+                               [](uint32_t v, const MemoMark &m) { return v < m.offset; });
+    auto hi = std::lower_bound(lo, mk.end(), uint32_t(b), [](const MemoMark &m, uint32_t v) { return m.offset < v; });
+    auto rest = mk.erase(lo, hi);
+    for (; rest != mk.end(); ++rest)
+        rest->offset -= uint32_t(b - a);
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // TPlusNavigator
@@ -198,6 +226,7 @@ void MemoText::loadFromBytes(std::string_view bytes)
     std::vector<std::string> lines;
     splitLines(bytes, lines);
     int oldCount = paragraphCount();
+    dropPending();
     m_pars.clear();
     m_pars.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
@@ -313,22 +342,27 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     int par = at.par;
     int off = std::clamp(at.off, 0, paragraphLength(par));
     int lastLen = int(lines.back().size());
+    settlePending(par, lines.size() == 1);
     auto insertInto = [&](int p, int o, const std::string &s) {
         if (s.empty())
             return;
         MemoParagraph &mp = m_pars[size_t(p)];
         mp.text.insert(size_t(o), s);
         int n = int(s.size());
-        for (MemoMark &m : mp.marks)
-            if (int(m.offset) > o)
-                m.offset += uint32_t(n);
+        shiftForInsert(mp.marks, o, n);
+        if (m_pending.par == p) {
+            shiftForInsert(m_pending.old, o, n);
+            m_pending.shift(o, n);
+        }
         shiftLivePositions(p, o, n);
     };
     if (lines.size() == 1) {
         insertInto(par, off, lines[0]);
         dirtyFrom(par + 1);
+        for (MemoTextListener *l : m_listeners)
+            l->paragraphEdited(par, off, 0, lastLen);
         notifyReplaced(par, 1, 1);
-        afterEdit(par, off, off + lastLen);
+        afterEdit(par, off, off + lastLen, true);
         return {par, off + lastLen};
     }
     splitRaw(par, off);
@@ -374,22 +408,23 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     std::string removed = textBetween(from, to);
     if (from == to)
         return removed;
+    settlePending(from.par, from.par == to.par);
     if (from.par == to.par) {
         MemoParagraph &mp = m_pars[size_t(from.par)];
         int a = from.off, b = to.off, n = b - a;
         mp.text.erase(size_t(a), size_t(n));
         // Marks inside the deleted text go; marks at its end close up to a.
-        auto &mk = mp.marks;
-        mk.erase(std::remove_if(mk.begin(), mk.end(),
-                                [&](const MemoMark &m) { return int(m.offset) > a && int(m.offset) < b; }),
-                 mk.end());
-        for (MemoMark &m : mk)
-            if (int(m.offset) >= b)
-                m.offset -= uint32_t(n);
+        shiftForDelete(mp.marks, a, b);
+        if (m_pending.par == from.par) {
+            shiftForDelete(m_pending.old, a, b);
+            m_pending.shift(a, -n);
+        }
         shiftLivePositions(from.par, a, -n);
         dirtyFrom(from.par + 1);
+        for (MemoTextListener *l : m_listeners)
+            l->paragraphEdited(from.par, a, n, 0);
         notifyReplaced(from.par, 1, 1);
-        afterEdit(from.par, a, a);
+        afterEdit(from.par, a, a, true);
         return removed;
     }
     // Across paragraphs: cut the first one at from, drop the whole ones, and
@@ -439,6 +474,7 @@ void MemoText::replaceParagraph(int i, std::string_view text)
         insertText({i, 0}, text);
         return;
     }
+    settlePending(i, false);
     MemoParagraph &mp = m_pars[size_t(i)];
     mp.text.assign(text);
     mp.marks.clear();
@@ -452,6 +488,7 @@ void MemoText::replaceParagraph(int i, std::string_view text)
 
 void MemoText::splitParagraph(TextPos at)
 {
+    settlePending(at.par, false);
     splitRaw(at.par, at.off);
     notifyReplaced(at.par, 1, 2);
     afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par));
@@ -461,16 +498,19 @@ void MemoText::joinParagraphs(int i)
 {
     if (i < 0 || i + 1 >= paragraphCount())
         return;
+    settlePending(i, false);
     int L = paragraphLength(i);
     joinRaw(i);
     notifyReplaced(i, 2, 1);
     afterEdit(i, L, L);
 }
 
-void MemoText::afterEdit(int par, int, int)
+void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
 {
     layoutValid = false;
     if (!m_highlighter)
+        return;
+    if (inParagraph && reparseEdit(par, from, to))
         return;
     // The changed range is widened to its whole paragraph: the passes then
     // rebuild every mark of it from its start state, so no stale mark of the
@@ -496,6 +536,203 @@ void MemoText::afterEdit(int par, int, int)
 }
 
 // ---------------------------------------------------------------------------
+// Re-highlighting part of a long paragraph. An edit in a line of megabytes
+// must not cost a pass over the whole line: the start/stop pass starts again
+// a little before the edit (where the highlighter says it can) and runs on in
+// spans, the keyword pass following it, until a stretch of the new marks
+// equals the old marks there; from then on the old marks stand. A change that
+// reaches far (a quote or brace that turns the rest of the line into a string
+// or comment) stops after spanBudget characters and goes on when a view draws
+// further, or when anything needs the whole paragraph.
+
+namespace {
+int spanWindow(const TPlusHighlighter *h) { return std::max(8, 2 * h->Reach() + 2); }
+} // namespace
+
+void MemoText::dropPending()
+{
+    m_pending.par = -1;
+    m_pending.old.clear();
+}
+
+void MemoText::settlePending(int par, bool inParagraph)
+{
+    if (m_pending.par >= 0 && (m_pending.par != par || !inParagraph))
+        completeParagraph(m_pending.par);
+}
+
+void MemoText::completeParagraph(int par, int off)
+{
+    if (m_pending.par != par)
+        return;
+    if (!m_highlighter) {
+        dropPending();
+        return;
+    }
+    const int W = spanWindow(m_highlighter);
+    continueSpan(off >= INT32_MAX - 4 * W ? INT32_MAX : off + W);
+}
+
+bool MemoText::reparseEdit(int par, int from, int to)
+{
+    TPlusHighlighter *h = m_highlighter;
+    MemoParagraph &P = m_pars[size_t(par)];
+    if (!h->SupportsSpans() || P.length() < spanFromLength || !(P.flags & pfStartStopParsed))
+        return false;
+    // The start state must be current (see afterEdit); the sweep may find
+    // that it changed, and the paragraph then waits for it as a whole.
+    if (par > parsedUpTo + 1)
+        sweepStartStop(par - 1);
+    if (!(P.flags & pfStartStopParsed)) {
+        if (m_pending.par == par)
+            dropPending();
+        return false;
+    }
+    const int W = spanWindow(h);
+    const int r = std::clamp(h->RestartOffset(*this, par, std::max(0, from - W)), 0, std::max(0, from - W));
+    std::vector<MemoMark> &mk = P.marks;
+    Pending &pd = m_pending;
+    const int ir = marksLowerBound(par, r);
+    if (pd.par != par) {
+        pd.par = par;
+        pd.keywords = m_applyKeyWords && (P.flags & pfKeywordsApplied);
+        pd.from = pd.pos = pd.kwTo = r;
+        pd.floor = to + W;
+        pd.hasPrev = ir > 0;
+        if (ir > 0)
+            pd.oldPrev = mk[size_t(ir - 1)];
+        pd.old.assign(mk.begin() + ir, mk.end());
+        mk.resize(size_t(ir));
+    } else {
+        pd.floor = std::max(pd.floor, to + W);
+        if (r < pd.from) {
+            // The kept marks of [r, from) are old marks now as well.
+            const int iFrom = marksLowerBound(par, pd.from);
+            pd.old.insert(pd.old.begin(), mk.begin() + ir, mk.begin() + std::max(ir, iFrom));
+            pd.hasPrev = ir > 0;
+            if (ir > 0)
+                pd.oldPrev = mk[size_t(ir - 1)];
+            pd.from = r;
+        }
+        if (r < pd.pos) {
+            mk.resize(size_t(ir));
+            pd.pos = r;
+            pd.kwTo = std::min(pd.kwTo, r);
+        }
+    }
+    h->MarksReplaced(*this, par, r);
+    invalidateLivePositions(par, r);
+    parsedUpTo = std::max(parsedUpTo, par);
+    layoutValid = false;
+    continueSpan(to + spanBudget);
+    return true;
+}
+
+void MemoText::continueSpan(int until)
+{
+    Pending &pd = m_pending;
+    TPlusHighlighter *h = m_highlighter;
+    if (pd.par < 0 || !h)
+        return;
+    const int par = pd.par;
+    const int L = paragraphLength(par);
+    const int W = spanWindow(h);
+    TPlusNavigator a(this), b(this);
+    int chunk = 1024;
+    layoutValid = false;
+    while (pd.par >= 0) {
+        if (pd.pos >= until && pd.kwTo >= until)
+            return;
+        const int target = std::max(pd.pos + chunk, pd.floor + 3 * W);
+        int reached = -1;
+        if (int64_t(target) + 3 * W < L) {
+            a.setParOffset(par, pd.pos);
+            a.normalize();
+            reached = h->HighlightStartStopSpan(a, target);
+        }
+        if (reached < 0) {
+            // The rest of the line: the whole pass, which also ends ranges at
+            // the line end and carries the state on to the next paragraph.
+            dropPending();
+            a.setParOffset(par, pd.pos);
+            a.normalize();
+            b.setParOffset(par, L);
+            h->HighlightStartStopKeys(a, b);
+            setFlags(par, pfStartStopParsed);
+            if (pd.keywords) {
+                a.setParOffset(par, pd.kwTo);
+                b.setParOffset(par, L);
+                h->HighlightKeywords(a, b);
+            }
+            return;
+        }
+        pd.pos = std::max(reached, target);
+        const int kwEnd = pd.pos - W;
+        if (pd.keywords && kwEnd > pd.kwTo) {
+            a.setParOffset(par, pd.kwTo);
+            b.setParOffset(par, kwEnd);
+            h->HighlightKeywords(a, b);
+        }
+        pd.kwTo = std::max(pd.kwTo, kwEnd);
+        const int at = pd.kwTo - W;
+        if (at >= pd.floor && joinOldMarks(at)) {
+            dropPending();
+            return;
+        }
+        chunk = std::min(chunk * 2, 1 << 16);
+    }
+}
+
+// Whether the new marks equal the old ones in the window (at - W, at], and
+// the states in effect where it begins; if so the old marks from there on
+// are taken back. StopLength of the mark before the window and of its last
+// mark is left out of the comparison (what comes after them sets it) and
+// taken from the old marks.
+bool MemoText::joinOldMarks(int at)
+{
+    Pending &pd = m_pending;
+    const int par = pd.par;
+    std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
+    const int lo = at - spanWindow(m_highlighter);
+    auto after = [](const std::vector<MemoMark> &v, int off) {
+        return int(std::upper_bound(v.begin(), v.end(), uint32_t(off),
+                                    [](uint32_t o, const MemoMark &m) { return o < m.offset; }) -
+                   v.begin());
+    };
+    const int i1 = after(mk, lo), i2 = after(mk, at);
+    const int j1 = after(pd.old, lo), j2 = after(pd.old, at);
+    if (i2 - i1 != j2 - j1)
+        return false;
+    auto sameButStop = [&](uint32_t x, uint32_t y) {
+        if (x == y)
+            return true;
+        THighlightState s = state(x), t = state(y);
+        s.StopLength = t.StopLength = 0;
+        return s == t;
+    };
+    const int n = i2 - i1;
+    for (int k = 0; k < n; ++k) {
+        const MemoMark &x = mk[size_t(i1 + k)], &y = pd.old[size_t(j1 + k)];
+        if (x.offset != y.offset || (k + 1 < n ? x.state != y.state : !sameButStop(x.state, y.state)))
+            return false;
+    }
+    const MemoMark *newPre = i1 > 0 ? &mk[size_t(i1 - 1)] : nullptr;
+    const MemoMark *oldPre = j1 > 0 ? &pd.old[size_t(j1 - 1)] : pd.hasPrev ? &pd.oldPrev : nullptr;
+    if (!newPre != !oldPre)
+        return false;
+    if (newPre && (newPre->offset != oldPre->offset || !sameButStop(newPre->state, oldPre->state)))
+        return false;
+    const MemoMark pre = oldPre ? *oldPre : MemoMark{};
+    mk.resize(size_t(i1));
+    if (newPre)
+        mk.back() = pre;
+    mk.insert(mk.end(), pd.old.begin() + j1, pd.old.end());
+    m_highlighter->MarksReplaced(*this, par, int(pre.offset));
+    invalidateLivePositions(par, int(pre.offset));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Hooks and the lazy sweep
 
 void MemoText::setHighlighter(TPlusHighlighter *h)
@@ -514,6 +751,7 @@ void MemoText::setHighlighter(TPlusHighlighter *h)
 
 void MemoText::resetHighlighting()
 {
+    dropPending();
     for (MemoParagraph &p : m_pars) {
         p.marks.clear();
         p.marks.shrink_to_fit();
@@ -529,6 +767,9 @@ void MemoText::resetHighlighting()
 void MemoText::sweepStartStop(int P)
 {
     P = std::min(P, paragraphCount() - 1);
+    // Later paragraphs start with the state a pending paragraph ends with.
+    if (m_pending.par >= 0 && P > m_pending.par)
+        completeParagraph(m_pending.par);
     if (!m_highlighter || P <= parsedUpTo)
         return;
     for (int i = std::max(0, parsedUpTo + 1); i <= P; ++i) {
@@ -543,6 +784,8 @@ void MemoText::reparse(int par)
     // The paragraph is parsed afresh from its start state: the marks of its
     // old text or of its old start state would only be stale (the keyword
     // pass, which runs after this one, puts its marks back).
+    if (m_pending.par == par)
+        dropPending();
     m_pars[size_t(par)].marks.clear();
     TPlusNavigator start(this), end(this);
     start.setParOffset(par, 0);
@@ -551,11 +794,13 @@ void MemoText::reparse(int par)
     setFlags(par, pfStartStopParsed);
 }
 
-void MemoText::prepareParagraph(int P)
+void MemoText::prepareParagraph(int P, int upTo)
 {
     if (P < 0 || P >= paragraphCount())
         return;
     sweepStartStop(P);
+    if (m_pending.par == P)
+        completeParagraph(P, upTo);
     if (!(m_pars[size_t(P)].flags & pfKeywordsApplied) && m_highlighter && m_applyKeyWords) {
         TPlusNavigator start(this), end(this);
         start.setParOffset(P, 0);

@@ -586,6 +586,11 @@ void TPlusMemo::paragraphsReplaced(int first, int oldCount, int newCount)
     d->paragraphsReplaced(first, oldCount, newCount);
 }
 
+void TPlusMemo::paragraphEdited(int par, int off, int removed, int inserted)
+{
+    d->layout.paragraphEdited(par, off, removed, inserted);
+}
+
 void TPlusMemo::Impl::prepareVisible(const QRect &painting)
 {
     const int rows = q->visibleLineCount();
@@ -596,7 +601,22 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
     int lines = -topSub;
     for (int p = topPar; p < n && lines < rows; ++p) {
         const bool fresh = !(text.flags(p) & pfLaidOut);
-        text.prepareParagraph(p);
+        // A long line re-highlighted in part after an edit is brought up to
+        // date as far as it is shown.
+        int upTo = INT32_MAX;
+        if (text.pendingParagraph() == p) {
+            const int L = text.paragraphLength(p);
+            if (q->m_wordWrap) {
+                std::vector<int> starts;
+                layout.lineStarts(p, starts);
+                const int last = std::min(int(starts.size()) - 1, rows - 1 - lines);
+                upTo = last + 1 < int(starts.size()) ? starts[size_t(last) + 1] : L;
+            } else {
+                const double right = hScroll + q->viewport()->width() + 4 * layout.cellWidth();
+                upTo = layout.offsetAt(p, 0, L, right);
+            }
+        }
+        text.prepareParagraph(p, upTo);
         if (!layout.uniform())
             changed |= layout.remeasure(p);
         if (fresh)
@@ -873,9 +893,9 @@ struct LinePainter {
         p.fillRect(QRectF(x0, y, x1 - x0, lineHeight), c);
     }
 
-    // Draws [from, to) of paragraph par with the line's left edge at x0.
-    // Selected characters are those in [selA, selB).
-    void draw(int par, int from, int to, double x0, int y, int selA, int selB)
+    // Draws [from, to) of paragraph par with the line's left edge at x0 and
+    // `from` at x0 + xFrom. Selected characters are those in [selA, selB).
+    void draw(int par, int from, int to, double x0, int y, int selA, int selB, double xFrom = 0)
     {
         const MemoParagraph &P = text.paragraph(par);
         const auto *s = reinterpret_cast<const uint8_t *>(P.text.data());
@@ -883,9 +903,12 @@ struct LinePainter {
         const auto &marks = P.marks;
         size_t mi = 0;
         uint32_t cur = P.startState;
-        while (mi < marks.size() && int(marks[mi].offset) <= from)
-            cur = marks[mi++].state;
-        double x = 0;
+        mi = size_t(std::upper_bound(marks.begin(), marks.end(), uint32_t(from),
+                                     [](uint32_t o, const MemoMark &m) { return o < m.offset; }) -
+                    marks.begin());
+        if (mi > 0)
+            cur = marks[mi - 1].state;
+        double x = xFrom;
         int i = from;
         while (i < to) {
             while (mi < marks.size() && int(marks[mi].offset) <= i)
@@ -1037,7 +1060,15 @@ void TPlusMemo::paintEvent(QPaintEvent *e)
                 selA = sf.par < par ? 0 : sf.off;
                 selB = st.par > par ? INT_MAX : st.off;
             }
-            lp.draw(par, from, to, x0, y, selA, selB);
+            if (!m_wordWrap && to - from > 4096) {
+                // Only what the viewport shows of a long line.
+                const double vw = viewport()->width(), pad = 4 * lay.cellWidth();
+                const int a = lay.offsetAt(par, from, to, std::max(0.0, d->hScroll - Impl::kMargin - pad));
+                const int b = lay.offsetAt(par, from, to, d->hScroll - Impl::kMargin + vw + pad);
+                lp.draw(par, a, b, x0, y, selA, selB, lay.xAt(par, from, a));
+            } else {
+                lp.draw(par, from, to, x0, y, selA, selB);
+            }
             // A selected paragraph break shows as a cell after the line.
             if (lastSub && sf != st && sf.par <= par && par < st.par) {
                 const double ex = x0 + lay.xAt(par, from, to);

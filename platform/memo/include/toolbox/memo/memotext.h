@@ -67,6 +67,22 @@ public:
     // The start/stop pass over [start, end].
     virtual void HighlightStartStopKeys(TPlusNavigator &start, TPlusNavigator &end);
 
+    // Passes over part of a long paragraph. With them the memo re-highlights
+    // an edit in a long line from a little before it until the marks agree
+    // with the old ones again, instead of the whole line; a highlighter
+    // without them (the default) gets whole paragraphs.
+    virtual bool SupportsSpans() const { return false; }
+    // An offset at or before `off` in paragraph `par` where the start/stop
+    // pass can start again with the marks before it kept.
+    virtual int RestartOffset(const MemoText &memo, int par, int off) const;
+    // The start/stop pass over [start, endOff) of start's paragraph only,
+    // with no marks after start; returns the offset where it stopped.
+    virtual int HighlightStartStopSpan(TPlusNavigator &start, int endOff);
+    // How many characters before and after a place the passes read there.
+    virtual int Reach() const { return 0; }
+    // The memo replaced the marks of paragraph `par` from `off` on.
+    virtual void MarksReplaced(const MemoText &memo, int par, int off);
+
     const std::vector<MemoText *> &memos() const { return m_memos; }
 
 private:
@@ -83,6 +99,10 @@ public:
     // Paragraphs [first, first + oldCount) were replaced by `newCount`
     // paragraphs starting at `first` (the texts may also just have changed).
     virtual void paragraphsReplaced(int first, int oldCount, int newCount) = 0;
+    // Told first when the change is an insertion or deletion inside one
+    // paragraph: `removed` bytes at `off` became `inserted` bytes (the text
+    // has changed already); paragraphsReplaced(par, 1, 1) follows.
+    virtual void paragraphEdited(int /*par*/, int /*off*/, int /*removed*/, int /*inserted*/) {}
 };
 
 class MemoText {
@@ -157,7 +177,9 @@ public:
     void sweepStartStop(int P);
     // What the view calls before laying out or drawing paragraph P: the sweep,
     // then the keyword pass if still due; sets keywords-applied and laid-out.
-    void prepareParagraph(int P);
+    // A view that draws only up to offset `upTo` of P says so: a long line
+    // re-parsed after an edit is then brought up to date only that far.
+    void prepareParagraph(int P, int upTo = INT32_MAX);
     // Prepares every paragraph (a whole-text highlight, e.g. for export).
     void prepareAll();
     // Drops all marks and flags so that the text is highlighted afresh (after
@@ -214,6 +236,13 @@ public:
     // Exchanges a paragraph's marks with `marks` (ids from internState(), sorted
     // by offset): a pass that rebuilds a long line's marks in one merge.
     void swapMarks(int par, std::vector<MemoMark> &marks) { m_pars[size_t(par)].marks.swap(marks); }
+    // Replaces a paragraph's marks from index `from` on with `marks`.
+    void spliceMarks(int par, int from, const std::vector<MemoMark> &marks)
+    {
+        std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
+        mk.resize(size_t(from));
+        mk.insert(mk.end(), marks.begin(), marks.end());
+    }
 
     // ---- engine services: paragraph states, flags, text --------------------
     const THighlightState &startState(int par) const { return stateRef(m_pars[size_t(par)].startState); }
@@ -232,6 +261,22 @@ public:
     // Live positions in `par` at or after `fromOff` drop their cached offsets.
     void invalidateLivePositions(int par, int fromOff = 0);
 
+    // ---- re-highlighting part of a long paragraph ----------------------------
+    // Paragraphs at least this long are re-highlighted from a little before an
+    // edit inside them until the marks agree with the old ones again (with a
+    // highlighter that supports spans); shorter ones as a whole.
+    int spanFromLength = 4096;
+    // Such a re-parse that has not met the old marks yet stops after this many
+    // characters beyond the edit; the rest of the paragraph keeps its old
+    // marks until it is needed (completeParagraph(), prepareParagraph()).
+    int spanBudget = 64 * 1024;
+    // The paragraph whose marks are current only up to an offset, or -1.
+    int pendingParagraph() const { return m_pending.par; }
+    int pendingOffset() const { return m_pending.par >= 0 ? m_pending.pos : -1; }
+    // Brings the pending re-parse of paragraph par on to at least `off`
+    // (to the paragraph's end by default).
+    void completeParagraph(int par, int off = INT32_MAX);
+
     // ---- values kept for the engine ----------------------------------------
     THighlightState comparisonState;
     int parsedUpTo = -1;
@@ -249,7 +294,15 @@ private:
     // After rewriteParagraphs: positions to the start, highlighting dropped.
     void paragraphsRewritten();
     // The hooks after an edit whose changed range starts in `par`.
-    void afterEdit(int par, int from, int to);
+    void afterEdit(int par, int from, int to, bool inParagraph = false);
+    // The span re-parse of an edit [from, to) inside paragraph par; false when
+    // the paragraph is re-parsed as a whole instead.
+    bool reparseEdit(int par, int from, int to);
+    // Runs the pending span re-parse on until `until` (or until the old marks
+    // are met again, or to the paragraph end).
+    void continueSpan(int until);
+    bool joinOldMarks(int at);
+    void dropPending();
     void reparse(int par);
     void insertMarkId(TPlusNavigator &nav, uint32_t id);
     // The first mark at an offset >= off (> off when `after`).
@@ -282,6 +335,34 @@ private:
         size_t operator()(const THighlightState &s) const;
     };
     std::unordered_map<THighlightState, uint32_t, StateHash> m_stateIds;
+    // A span re-parse under way: paragraph par holds new marks up to pos (the
+    // start/stop pass) and kwTo (keywords); `old` holds the paragraph's old
+    // marks from `from` on, `oldPrev` the last mark before `from` as it was.
+    // The old marks may be taken back only at or after `floor`.
+    struct Pending {
+        int par = -1;
+        int from = 0, pos = 0, kwTo = 0, floor = 0;
+        bool keywords = false;
+        bool hasPrev = false;
+        MemoMark oldPrev{};
+        std::vector<MemoMark> old;
+        // Offsets after an insertion (n > 0) or deletion (n < 0) at o.
+        void shift(int o, int n)
+        {
+            auto move = [&](int &v) {
+                if (v > o)
+                    v = std::max(o, v + n);
+            };
+            move(from);
+            move(pos);
+            move(kwTo);
+            move(floor);
+        }
+    };
+    // Before an edit of paragraph par: a pending re-parse elsewhere, or one
+    // that the edit does not keep to its paragraph, is completed first.
+    void settlePending(int par, bool inParagraph);
+    Pending m_pending;
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;

@@ -249,6 +249,7 @@ private:
     // Loads bytes in the encoding the text already has.
     void loadBytes(std::string_view bytes);
     void paragraphsReplaced(int first, int oldCount, int newCount) override;
+    void paragraphEdited(int par, int off, int removed, int inserted) override;
 
     std::unique_ptr<MemoText> m_text;
     std::unique_ptr<Impl> d;

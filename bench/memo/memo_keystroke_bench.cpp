@@ -1,0 +1,238 @@
+// One keystroke in the real widget, to the end of its repaint: a shown
+// TPlusMemo (800 x 600, the Object Pascal highlighter) holding 5 MB of one
+// kind of text, the caret in the middle, keys typed through the widget's key
+// events. Kinds: the Free Pascal compiler's ordinary source (the peer), and
+// lines made of nothing but `x := 1 + $FF; begin end; `, `''`, `{}` or `$`,
+// as one 5 MB line and as the same text in 100-byte lines. Word wrap on and
+// off. Prints each key's time and its ratio to the same key in the ordinary
+// source of the same run.
+//
+// Usage: memo_keystroke_bench [--runs N] [--only SUBSTRING] [FILE]
+//   (FILE: ordinary source; defaults to the compiler's .pas files)
+#include "toolbox/memo/plusmemo.h"
+
+#include "oophilit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace toolbox;
+
+namespace {
+
+// Counts the viewport's paints, so that a figure is known to include one.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Key {
+    const char *name;
+    int qtKey;
+    char ch;
+};
+// Characters that change ranges, then deleting them again.
+const Key kKeys[] = {{"x", Qt::Key_X, 'x'},           {"{", Qt::Key_BraceLeft, '{'},
+                     {"}", Qt::Key_BraceRight, '}'},  {"'", Qt::Key_Apostrophe, '\''},
+                     {"'", Qt::Key_Apostrophe, '\''}, {"$", Qt::Key_Dollar, '$'},
+                     {"BS", Qt::Key_Backspace, 0},    {"BS", Qt::Key_Backspace, 0},
+                     {"BS", Qt::Key_Backspace, 0},    {"BS", Qt::Key_Backspace, 0},
+                     {"BS", Qt::Key_Backspace, 0},    {"BS", Qt::Key_Backspace, 0}};
+constexpr int kKeyCount = int(std::size(kKeys));
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Result {
+    double open = 0;                 // load and first paint, ms
+    std::vector<double> keys;        // per key (median over runs), ms
+    double worst = 0;                // slowest single keystroke, ms
+    bool painted = true;             // every keystroke was followed by a paint
+};
+
+Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
+{
+    Result r;
+    TPlusMemo memo;
+    QFont f("DejaVu Sans Mono");
+    f.setPixelSize(13);
+    memo.setFont(f);
+    memo.setWordWrap(wrap);
+    memo.setHighlighter(&h);
+    PaintCounter counter;
+    memo.viewport()->installEventFilter(&counter);
+    QElapsedTimer t;
+    t.start();
+    memo.loadFromBytes(text);
+    memo.resize(800, 600);
+    memo.show();
+    QApplication::processEvents();
+    memo.viewport()->repaint();
+    r.open = double(t.nsecsElapsed()) / 1e6;
+    memo.setFocus();
+
+    // The middle of the middle paragraph.
+    int64_t mid = 0;
+    {
+        const std::string &s = text;
+        size_t half = s.size() / 2;
+        size_t lineStart = s.rfind('\n', half);
+        lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+        size_t lineEnd = s.find_first_of("\r\n", half);
+        if (lineEnd == std::string::npos)
+            lineEnd = s.size();
+        mid = int64_t(lineStart + (lineEnd - lineStart) / 2);
+    }
+    memo.setCaretOffset(mid);
+    memo.scrollInView();
+    QApplication::processEvents();
+    memo.viewport()->repaint();
+
+    std::vector<std::vector<double>> per(static_cast<size_t>(kKeyCount));
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < kKeyCount; ++k) {
+            const Key &key = kKeys[k];
+            const int before = counter.paints;
+            t.restart();
+            if (key.ch)
+                QTest::keyClick(&memo, Qt::Key(key.qtKey), Qt::NoModifier, 0);
+            else
+                QTest::keyClick(&memo, Qt::Key_Backspace);
+            QApplication::processEvents();
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (counter.paints == before)
+                r.painted = false;
+            per[size_t(k)].push_back(ms);
+            r.worst = std::max(r.worst, ms);
+        }
+    }
+    for (auto &v : per)
+        r.keys.push_back(median(v));
+    if (memo.saveToBytes() != text)
+        std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
+    return r;
+}
+
+std::string ordinarySource(const QString &file)
+{
+    std::string all;
+    auto add = [&](const QString &path) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray b = f.readAll();
+            all.append(b.constData(), size_t(b.size()));
+        }
+    };
+    if (!file.isEmpty()) {
+        add(file);
+    } else {
+        QDir dir(QStringLiteral("/usr/share/fpcsrc/3.2.2/compiler"));
+        QStringList names = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
+        for (const QString &n : names)
+            add(dir.filePath(n));
+    }
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int runs = 3;
+    QString file, only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            only = args[++i];
+        else
+            file = args[i];
+    }
+    const size_t size = 5'000'000;
+    std::string source = ordinarySource(file);
+    if (source.empty()) {
+        std::fprintf(stderr, "memo_keystroke_bench: no ordinary source (Debian package fpc-source-3.2.2)\n");
+        return 1;
+    }
+    std::string ordinary;
+    while (ordinary.size() < size)
+        ordinary += source;
+    ordinary.resize(ordinary.rfind('\n', size) + 1);
+
+    struct Kind {
+        std::string name;
+        std::string text;
+    };
+    std::vector<Kind> kinds;
+    kinds.push_back({"ordinary source, 5 MB", ordinary});
+    for (const char *unit : {"x := 1 + $FF; begin end; ", "''", "{}", "$"}) {
+        std::string line;
+        while (line.size() < size)
+            line += unit;
+        line.resize(size);
+        std::string lines;
+        for (size_t i = 0; i < size; i += 100) {
+            lines.append(line, i, 100);
+            lines += "\r\n";
+        }
+        kinds.push_back({std::string("'") + unit + "' one 5 MB line", line});
+        kinds.push_back({std::string("'") + unit + "' 100-byte lines", lines});
+    }
+
+    TOOPHighlighter h;
+    h.LoadEditorDesign();
+    std::printf("keystroke to the end of its repaint, 800x600 memo, median of %d runs per key (ms)\n", runs);
+    std::printf("keys:");
+    for (const Key &k : kKeys)
+        std::printf(" %s", k.name);
+    std::printf("\n");
+    const char *wrapOnly = std::getenv("KEYSTROKE_WRAP");  // "on" or "off": one mode only
+    for (bool wrap : {true, false}) {
+        if (wrapOnly && (std::string(wrapOnly) == "on") != wrap)
+            continue;
+        std::printf("\nword wrap %s\n", wrap ? "on" : "off");
+        std::vector<double> peer;
+        for (const Kind &kind : kinds) {
+            const bool isPeer = &kind == &kinds.front();
+            if (!isPeer && !only.isEmpty() && !QString::fromStdString(kind.name).contains(only))
+                continue;
+            Result r = measure(h, kind.text, wrap, runs);
+            if (isPeer)
+                peer = r.keys;
+            double worstRatio = 0;
+            std::printf("%-40s open %8.1f  keys", kind.name.c_str(), r.open);
+            for (size_t k = 0; k < r.keys.size(); ++k) {
+                std::printf(" %6.2f", r.keys[k]);
+                if (peer[k] > 0)
+                    worstRatio = std::max(worstRatio, r.keys[k] / peer[k]);
+            }
+            std::printf("  worst %6.2f  RATIO to ordinary (worst key) %6.2f%s  (target: every key < 10 ms)\n", r.worst,
+                        worstRatio, r.painted ? "" : "  NOT ALL PAINTED");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

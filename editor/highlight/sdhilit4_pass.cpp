@@ -437,8 +437,11 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 {
     MemoText &m = ps.memo;
     A.normalize();
-    const THighlightState &s = A.state();
     const int par = A.paragraph();
+    const MemoParagraph &P = m.paragraph(par);
+    // A has passed every mark at its place.
+    const int ia = m.marksUpperBound(par, A.offset());
+    const THighlightState &s = ia > 0 ? m.markState(par, ia - 1) : m.startState(par);
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
     if (s.level() >= 15 || m_keys.empty() || L == 0)
@@ -450,10 +453,15 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     const int W = cOff - A.offset() + lb + la;
     const char *w = text.data() + ws;
 
-    const MemoParagraph &P = m.paragraph(par);
     const int nm = int(P.marks.size());
     const MemoMark *const marks = P.marks.data();  // unchanged while scanning
-    int mi = m.marksLowerBound(par, ws);
+    // The first mark at or after ws: a few steps back from A's.
+    int mi = ia;
+    for (int n = 0; mi > 0 && int(marks[mi - 1].offset) >= ws; ++n, --mi)
+        if (n == 8) {
+            mi = m.marksLowerBound(par, ws);
+            break;
+        }
     uint32_t ctxId = mi > 0 ? marks[mi - 1].state : P.startState;  // the state ctx is taken from
     int ctx = m.state(ctxId).context();
     const ScopeTable *table = tableFor(ctx);

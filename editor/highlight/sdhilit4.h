@@ -210,6 +210,9 @@ private:
     std::vector<ScopeTable> m_scopeTables;
     std::vector<TCharSet> m_stopSets;  // per key: the bytes of its stop key but 0 (character sets)
     const ScopeTable *tableFor(int32_t scope) const;
+    mutable const ScopeTable *m_lastTable = nullptr;  // tableFor's last answer, for m_lastScope
+    mutable int32_t m_lastScope = 0;
+    mutable bool m_lastKnown = false;
 };
 
 // The keyword pass.

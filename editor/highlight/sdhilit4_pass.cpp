@@ -166,6 +166,7 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
+    m_lastKnown = false;
     for (size_t ki = 0; ki < m_keys.size(); ++ki) {
         const TStartStopKey &k = m_keys[ki];
         auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
@@ -212,10 +213,17 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
 
 const TScopeDependantStartStopKeyList::ScopeTable *TScopeDependantStartStopKeyList::tableFor(int32_t scope) const
 {
+    if (m_lastKnown && m_lastScope == scope)
+        return m_lastTable;
+    m_lastTable = nullptr;
     for (const ScopeTable &t : m_scopeTables)
-        if (t.scope == scope)
-            return &t;
-    return nullptr;
+        if (t.scope == scope) {
+            m_lastTable = &t;
+            break;
+        }
+    m_lastScope = scope;
+    m_lastKnown = true;
+    return m_lastTable;
 }
 
 // ---------------------------------------------------------------------------
@@ -439,8 +447,15 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     A.normalize();
     const int par = A.paragraph();
     const MemoParagraph &P = m.paragraph(par);
-    // A has passed every mark at its place.
-    const int ia = m.marksUpperBound(par, A.offset());
+    // A has passed every mark at its place; the pass has written at most a
+    // few marks after it.
+    const int nm = int(P.marks.size());
+    const MemoMark *const marks = P.marks.data();  // erasing marks never moves the array
+    int ia = nm;
+    while (ia > 0 && int(marks[ia - 1].offset) > A.offset() && nm - ia < 8)
+        --ia;
+    if (ia > 0 && int(marks[ia - 1].offset) > A.offset())
+        ia = m.marksUpperBound(par, A.offset());
     const THighlightState &s = ia > 0 ? m.markState(par, ia - 1) : m.startState(par);
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
@@ -453,8 +468,6 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     const int W = cOff - A.offset() + lb + la;
     const char *w = text.data() + ws;
 
-    const int nm = int(P.marks.size());
-    const MemoMark *const marks = P.marks.data();  // unchanged while scanning
     // The first mark at or after ws: a few steps back from A's.
     int mi = ia;
     for (int n = 0; mi > 0 && int(marks[mi - 1].offset) >= ws; ++n, --mi)
@@ -569,7 +582,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             // the start text's attributes instead of the body's. The marks at
             // P end at mi (nothing before it has changed since the scan).
             int first = mi;
-            while (first > 0 && int(m.paragraph(par).marks[size_t(first - 1)].offset) == Poff)
+            while (first > 0 && int(marks[first - 1].offset) == Poff)
                 --first;
             if (first == mi || isBodyMark(m, par, first))
                 m.insertMark(pos, st);

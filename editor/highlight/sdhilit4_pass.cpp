@@ -77,25 +77,26 @@ struct RestoreWalks {
 
 RestoreWalks g_walks;
 
-// A long line made of ranges: once its marks fill their array, the array is
-// sized from the part parsed so far, instead of doubling (every doubling
-// moves and touches the whole array again). Never less than doubled, so the
-// growth stays geometric; an estimate far too high is trimmed at the line end.
+// A line full of ranges: once its marks (8 or more) fill their array, the
+// array is sized from the part parsed so far, instead of doubling (every
+// doubling moves and touches the whole array again). Never less than doubled,
+// so the growth stays geometric; an estimate far too high is trimmed at the
+// line end.
 void growMarks(MemoText &m, int par, int off)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
     const size_t n = mk.size();
-    if (n < 4096 || n != mk.capacity() || off <= 0)
+    if (n < 8 || n != mk.capacity() || off <= 0)
         return;
     const size_t L = size_t(m.paragraphLength(par));
-    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 64;
+    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 8;
     m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
 }
 
 void trimMarks(MemoText &m, int par)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
-    if (mk.capacity() > 4096 && mk.capacity() > 2 * mk.size()) {
+    if (mk.capacity() > 2 * mk.size() + 16) {
         std::vector<MemoMark> copy(mk.begin(), mk.end());
         m.swapMarks(par, copy);
     }

@@ -196,6 +196,8 @@ private:
     int scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &delimiters, bool span);
     bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
+    // Up to maxRounds rounds of a run like $$$$ at once; returns how many.
+    int RepeatStarts(Pass &ps, TPlusNavigator &A, const TPlusNavigator &B, int maxRounds);
     // Whether mark `index` of paragraph par is the body mark of a range with a body.
     bool isBodyMark(const MemoText &m, int par, int index) const;
 

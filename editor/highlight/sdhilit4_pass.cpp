@@ -608,6 +608,108 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     return false;
 }
 
+// A run of one byte that opens a one-byte character-set range and is not in
+// its set, as in $$$$: each round ends the range at once, restores the state
+// before the run and opens the same range one byte on. Once the rounds behind
+// A show that pattern (the marks one per byte, the restore walk ending just
+// before A), a round further into the run sees the same bytes and states in
+// its windows as the last one, so its whole effect is known: the previous
+// start mark loses its stop length and the same start mark is added.
+int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, const TPlusNavigator &B, int maxRounds)
+{
+    MemoText &m = ps.memo;
+    const int par = A.paragraph();
+    int y = A.offset();
+    const MemoParagraph &P = m.paragraph(par);
+    int nm = int(P.marks.size());
+    const int M1 = MaxStartLength + 1;  // how far the start search looks around A
+    if (nm < M1 + 2 || int(P.marks[size_t(nm - 1)].offset) != y - 1 || y < M1 + 1)
+        return 0;
+    const std::string_view text = m.paragraphText(par);
+    const int L = int(text.size());
+    const int end = std::min(B.offset(), L);
+    if (y + M1 >= L || y + 1 >= end)
+        return 0;
+    const char b = text[size_t(y)];
+    for (int q = y - M1 - 1; q <= y + M1; ++q)
+        if (text[size_t(q)] != b)
+            return 0;
+
+    // The range opened at y - 1: a one-byte start, a set that b is not in,
+    // and a context where no key starts.
+    const uint32_t Xid = P.marks[size_t(nm - 1)].state;
+    const THighlightState &X = m.state(Xid);
+    const int k = X.topKey();
+    if (X.level() != 0 || X.StartSpan != 1 || k < 0 || k >= Count())
+        return 0;
+    const TStartStopKey &K = m_keys[size_t(k)];
+    const uint8_t fb = (K.Options & koMatchCase) ? uint8_t(b) : upAZ(uint8_t(b));
+    if (K.KeyType != 5 || K.StartLength != 1 || K.DelimBeforeStart || K.DelimAfterStart ||
+        m_stopSets[size_t(k)].contains(fb) || K.StartKey == K.StopKey || tableFor(X.context()))
+        return 0;
+    // One mark per byte behind it, all in that context; the one before at
+    // the range's level or deeper, so the restore walk steps over it.
+    for (int j = 1; j <= M1 + 1; ++j) {
+        const MemoMark &mk = P.marks[size_t(nm - 1 - j)];
+        const THighlightState &z = m.state(mk.state);
+        if (int(mk.offset) != y - 1 - j || z.context() != X.context() || (j == 1 && z.level() < X.level()))
+            return 0;
+    }
+    // The last walk for this level ends at that mark and no walk reaches y.
+    RestoreWalk &walk = g_walks.byTarget[0];
+    if (!walk.valid || walk.endPar != par || walk.endIndex != nm - 2 || !walk.covers(par, nm - 2) ||
+        walk.resultPar >= m.paragraphCount() ||
+        walk.resultIndex >= std::max<int>(1, int(m.paragraph(walk.resultPar).marks.size())))
+        return 0;
+    for (const RestoreWalk &w : std::span(g_walks.byTarget).first(g_walks.used))
+        if (w.valid && (w.endPar > par || (w.endPar == par && w.endOffset >= y)))
+            return 0;
+    // The restore state, unscoped, from where the run's key opens the same
+    // range again with the same start state.
+    THighlightState R = walk.resultIndex > 0 ? m.markState(walk.resultPar, walk.resultIndex - 1)
+                                             : m.startState(walk.resultPar);
+    R.StartSpan = 0;
+    if (R.level() != -1)
+        return 0;
+    const ScopeTable *T = tableFor(R.context());
+    const uint8_t ub = uint8_t(b);
+    if (!T || !T->first[ub] || T->from[ub] == T->from[ub + 1] || T->keys[T->from[ub]] != k)
+        return 0;
+    THighlightState st = R;
+    st.Style = uint8_t(K.Style | hsScoped | hsDynamic);
+    st.Level = 0;
+    st.Scopes[0] = int16_t(k | kKeyScopeBit);
+    st.Background = K.Background;
+    st.Foreground = K.Foreground;
+    st.Context = K.Context;
+    st.Cursor = K.Cursor;
+    st.StartSpan = 1;
+    st.StopLength = uint8_t(K.StopKeyLength);
+    if (!(st == X))
+        return 0;
+
+    TPlusNavigator at(&m);
+    int done = 0;
+    while (done < maxRounds && y + 1 < end && y + M1 < L && text[size_t(y + M1)] == b) {
+        m.setMarkStopLength(par, nm - 1, 0);
+        at.setParOffset(par, y);
+        m.overwriteMarkId(at, Xid);
+        walk.endIndex = nm - 1;
+        walk.endOffset = y - 1;
+        ++nm;
+        ++y;
+        ++done;
+        growMarks(m, par, y);
+    }
+    if (done > 0) {
+        m.layoutValid = false;
+        m.invalidateLivePositions(par);
+        A.setParOffset(par, y);
+        A.normalize();
+    }
+    return done;
+}
+
 // ---------------------------------------------------------------------------
 
 void TScopeDependantStartStopKeyList::ScanStartStopKeys(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D)
@@ -716,6 +818,8 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             // pathological key set from looping.
             int rounds = 4 * (L + 2) + 4 * kScopeDepth;
             do {
+                if (rounds > 2 && A.paragraph() == i && B.paragraph() == i)
+                    rounds -= RepeatStarts(ps, A, B, rounds - 2);
                 C.assign(B);
                 if (FindStopKey(ps, A, C))
                     m.layoutValid = false;

@@ -231,3 +231,37 @@ TEST(HighlightStartStopPass, CharacterSpanAndCharacterSetKeys)
     m.prepareAll();
     EXPECT_EQ(contexts(m), "..555.666..6.");
 }
+
+// A run of set starts that the set does not continue: every start is a range
+// of its own, stopped at once (stop length 0 on each mark), and the state
+// before the run comes back after it, also where the run ends the line.
+TEST(HighlightStartStopPass, RunOfSetStartsEachStopsAtOnce)
+{
+    TestHighlighter h;
+    h.keys.AddStartStopKey("#", "0123456789", 0, 0, 6, 0, 0, 0, false, 0, 0, 0, 5, 0);
+    h.keys.AddStartStopKey("{", "}", 0, 0, 3, 0, 0, 0, false, 0, 0, 0, 0, 0);
+    const std::string run(20, '#');
+    MemoText m;
+    m.setHighlighter(&h);
+    m.loadFromBytes("x " + run + "12 {" + run + "} y\r\n" + run);
+    m.prepareAll();
+    auto marks = [&](int par) {
+        std::string r;
+        for (const MemoMark &mk : m.paragraph(par).marks) {
+            const THighlightState &s = m.state(mk.state);
+            r += std::to_string(mk.offset) + ":" + std::to_string(s.context()) + "/" + std::to_string(s.level()) +
+                 "/" + std::to_string(s.StartSpan) + "/" + std::to_string(s.StopLength) + " ";
+        }
+        return r;
+    };
+    std::string want0, want1;
+    for (int i = 0; i < 20; ++i) {
+        want0 += std::to_string(2 + i) + ":6/0/1/0 ";
+        want1 += std::to_string(i) + ":6/0/1/0 ";
+    }
+    want0 += "24:0/-1/0/0 25:3/0/1/1 47:0/-1/0/0 ";  // a range keeps its stop length
+    want1 += "20:0/-1/0/0 ";
+    EXPECT_EQ(marks(0), want0);
+    EXPECT_EQ(marks(1), want1);
+    EXPECT_EQ(contexts(m, 0), ".." + std::string(22, '6') + "." + std::string(22, '3') + "..");
+}

@@ -17,6 +17,8 @@ const char *const kTokens[] = {
     "begin", "end", "asm", "mov", "and", "AND", "eax", "x", "y1", " ", " ", "  ", ";", ":=", "+", "(", ")",
     "[", "]", "'", "''", "{", "}", "{$", "(*", "*)", "*", "//", "$", "$1F", "1", "42", "0", ",", ".", "\t",
     "if", "then", "nop", "push", "string", "e", "n", "d", "a", "s", "m", "\r\n", "\r\n", "\r", "\n",
+    // Runs long enough for the pass to take them in bulk.
+    "$$$$$$$$$$$$", "$$$$$$$$$$$$$$$$$$$$$$$$",
 };
 
 std::string randomText(std::mt19937 &rng, int tokens)

@@ -211,7 +211,9 @@ private:
     };
     std::vector<ScopeTable> m_scopeTables;
     std::vector<TCharSet> m_stopSets;  // per key: the bytes of its stop key but 0 (character sets)
+    TCharSet m_repeatStarts;           // bytes RepeatStarts may take a run of
     const ScopeTable *tableFor(int32_t scope) const;
+    int firstKeyAt(const ScopeTable &table, const char *w, int p, int lb, int W, const TCharSet &D) const;
     mutable const ScopeTable *m_lastTable = nullptr;  // tableFor's last answer, for m_lastScope
     mutable int32_t m_lastScope = 0;
     mutable bool m_lastKnown = false;

@@ -160,10 +160,18 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         k.DelimAfterStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.back()));
     }
     m_stopSets.assign(m_keys.size(), TCharSet{});
-    for (size_t ki = 0; ki < m_keys.size(); ++ki)
-        for (char c : m_keys[ki].StopKey)
+    m_repeatStarts = TCharSet{};
+    for (size_t ki = 0; ki < m_keys.size(); ++ki) {
+        const TStartStopKey &k = m_keys[ki];
+        for (char c : k.StopKey)
             if (c != 0)
                 m_stopSets[ki].include(uint8_t(c));
+        if ((k.KeyType == 5 || (k.KeyType == 0 && k.StopKeyLength > 0)) && k.StartLength == 1) {
+            m_repeatStarts.include(uint8_t(k.StartKey[0]));
+            if (!(k.Options & koMatchCase) && k.StartKey[0] >= 'A' && k.StartKey[0] <= 'Z')
+                m_repeatStarts.include(uint8_t(k.StartKey[0] + 32));
+        }
+    }
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
@@ -442,6 +450,39 @@ bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int
            s.Context == int16_t(m_keys[size_t(k)].Context + 0x2000);
 }
 
+// The first key of the table that matches at w[p], in a window of W bytes
+// whose first lb come before A; -1 if none does.
+inline int TScopeDependantStartStopKeyList::firstKeyAt(const ScopeTable &table, const char *w, int p, int lb, int W,
+                                                      const TCharSet &D) const
+{
+    const uint8_t c0 = uint8_t(w[p]);
+    for (uint32_t x = table.from[c0]; x < table.from[c0 + 1]; ++x) {
+        const int ki = table.keys[size_t(x)];
+        const TStartStopKey &K = m_keys[size_t(ki)];
+        const int n = K.StartLength;
+        if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)
+            continue;
+        const bool matchCase = K.Options & koMatchCase;
+        if (K.KeyType == 4) {
+            uint8_t c = matchCase ? uint8_t(w[p]) : upAZ(uint8_t(w[p]));
+            if (c < uint8_t(K.StartKey[0]) || c > uint8_t(K.StopKey[0]))
+                continue;
+        } else {
+            int t = 0;
+            while (t < n && (matchCase ? uint8_t(w[p + t]) : upAZ(uint8_t(w[p + t]))) == uint8_t(K.StartKey[size_t(t)]))
+                ++t;
+            if (t < n)
+                continue;
+        }
+        if (K.DelimBeforeStart && p != 0 && !D.contains(uint8_t(w[p - 1])))
+            continue;
+        if (K.DelimAfterStart && p + n < W && !D.contains(uint8_t(w[p + n])))
+            continue;
+        return ki;
+    }
+    return -1;
+}
+
 bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C)
 {
     MemoText &m = ps.memo;
@@ -507,30 +548,12 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         }
         if (p >= W || !table->first[uint8_t(w[p])])
             continue;
-        const uint8_t c0 = uint8_t(w[p]);
-        for (uint32_t x = table->from[c0]; x < table->from[c0 + 1]; ++x) {
-            const int ki = table->keys[size_t(x)];
+        const int ki = firstKeyAt(*table, w, p, lb, W, ps.D);
+        if (ki < 0)
+            continue;
+        do {
             const TStartStopKey &K = m_keys[size_t(ki)];
             const int n = K.StartLength;
-            if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)
-                continue;
-            const bool matchCase = K.Options & koMatchCase;
-            if (K.KeyType == 4) {
-                uint8_t c = matchCase ? uint8_t(w[p]) : upAZ(uint8_t(w[p]));
-                if (c < uint8_t(K.StartKey[0]) || c > uint8_t(K.StopKey[0]))
-                    continue;
-            } else {
-                int t = 0;
-                while (t < n && (matchCase ? uint8_t(w[p + t]) : upAZ(uint8_t(w[p + t]))) == uint8_t(K.StartKey[size_t(t)]))
-                    ++t;
-                if (t < n)
-                    continue;
-            }
-            if (K.DelimBeforeStart && p != 0 && !ps.D.contains(uint8_t(w[p - 1])))
-                continue;
-            if (K.DelimAfterStart && p + n < W && !ps.D.contains(uint8_t(w[p + n])))
-                continue;
-
             // The first matching key at the smallest p.
             const int Poff = ws + p;
             // The state after every mark at Poff: mi has passed them all.
@@ -603,18 +626,20 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             m.invalidateLivePositions(par);
             C.setParOffset(par, Poff + n);
             return true;
-        }
+        } while (false);
     }
     return false;
 }
 
-// A run of one byte that opens a one-byte character-set range and is not in
-// its set, as in $$$$: each round ends the range at once, restores the state
-// before the run and opens the same range one byte on. Once the rounds behind
-// A show that pattern (the marks one per byte, the restore walk ending just
-// before A), a round further into the run sees the same bytes and states in
-// its windows as the last one, so its whole effect is known: the previous
-// start mark loses its stop length and the same start mark is added.
+// Runs like $$$$,  or {}{}{}: a one-byte start whose range ends at once
+// (a set that the next byte is not in, or a stop text right after it), then
+// the same start again. Each round stops the range, restores the state before
+// the run and opens the same range d bytes on. Once the marks behind A show
+// that pattern (the restore walk ending at the mark before the last one), the
+// round at A is checked as the pass would run it; a round d bytes on sees the
+// same bytes in its windows (checked) and the same states, so it has the same
+// effect: the last start mark gets the stop length and the same start mark is
+// added.
 int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, const TPlusNavigator &B, int maxRounds)
 {
     MemoText &m = ps.memo;
@@ -623,37 +648,43 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     const MemoParagraph &P = m.paragraph(par);
     int nm = int(P.marks.size());
     const int M1 = MaxStartLength + 1;  // how far the start search looks around A
-    if (nm < M1 + 2 || int(P.marks[size_t(nm - 1)].offset) != y - 1 || y < M1 + 1)
+    if (nm < 2 || int(P.marks[size_t(nm - 1)].offset) != y - 1 || y < M1 + 1)
         return 0;
-    const std::string_view text = m.paragraphText(par);
-    const int L = int(text.size());
-    const int end = std::min(B.offset(), L);
-    if (y + M1 >= L || y + 1 >= end)
-        return 0;
-    const char b = text[size_t(y)];
-    for (int q = y - M1 - 1; q <= y + M1; ++q)
-        if (text[size_t(q)] != b)
-            return 0;
-
-    // The range opened at y - 1: a one-byte start, a set that b is not in,
-    // and a context where no key starts.
+    // The range opened at y - 1 by a one-byte start without delimiters.
     const uint32_t Xid = P.marks[size_t(nm - 1)].state;
     const THighlightState &X = m.state(Xid);
     const int k = X.topKey();
     if (X.level() != 0 || X.StartSpan != 1 || k < 0 || k >= Count())
         return 0;
     const TStartStopKey &K = m_keys[size_t(k)];
-    const uint8_t fb = (K.Options & koMatchCase) ? uint8_t(b) : upAZ(uint8_t(b));
-    if (K.KeyType != 5 || K.StartLength != 1 || K.DelimBeforeStart || K.DelimAfterStart ||
-        m_stopSets[size_t(k)].contains(fb) || K.StartKey == K.StopKey || tableFor(X.context()))
+    if ((K.KeyType != 0 && K.KeyType != 5) || K.StartLength != 1 || K.DelimBeforeStart || K.DelimAfterStart ||
+        K.DelimBeforeStop || K.DelimAfterStop || (K.KeyType == 0 && K.StopKeyLength == 0))
         return 0;
-    // One mark per byte behind it, all in that context; the one before at
-    // the range's level or deeper, so the restore walk steps over it.
-    for (int j = 1; j <= M1 + 1; ++j) {
-        const MemoMark &mk = P.marks[size_t(nm - 1 - j)];
-        const THighlightState &z = m.state(mk.state);
-        if (int(mk.offset) != y - 1 - j || z.context() != X.context() || (j == 1 && z.level() < X.level()))
+    const int e = K.KeyType == 0 ? K.StopKeyLength : 0;  // the stop text's length
+    const int d = e + 1;
+    const std::string_view text = m.paragraphText(par);
+    const int L = int(text.size());
+    const int end = std::min(B.offset(), L);
+    if (y + e + M1 >= L || y + e + 1 >= end)
+        return 0;
+    // The stop at y: the byte is not in the set, or the stop text is there.
+    const bool matchCase = K.Options & koMatchCase;
+    auto fold = [&](int q) { return matchCase ? uint8_t(text[size_t(q)]) : upAZ(uint8_t(text[size_t(q)])); };
+    if (K.KeyType == 5 && m_stopSets[size_t(k)].contains(fold(y)))
+        return 0;
+    for (int t = 0; t < e; ++t)
+        if (fold(y + t) != uint8_t(K.StopKey[size_t(t)]))
             return 0;
+    // Every mark from the one before the start search's window on is in the
+    // range's context, where no key starts; the one before the last at the
+    // range's level, so the restore walk steps over it.
+    if (tableFor(X.context()) || m.state(P.marks[size_t(nm - 2)].state).level() < X.level())
+        return 0;
+    for (int j = nm - 2;; --j) {
+        if (j < 0 || m.state(P.marks[size_t(j)].state).context() != X.context())
+            return 0;
+        if (int(P.marks[size_t(j)].offset) < y - M1)
+            break;
     }
     // The last walk for this level ends at that mark and no walk reaches y.
     RestoreWalk &walk = g_walks.byTarget[0];
@@ -664,16 +695,17 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     for (const RestoreWalk &w : std::span(g_walks.byTarget).first(g_walks.used))
         if (w.valid && (w.endPar > par || (w.endPar == par && w.endOffset >= y)))
             return 0;
-    // The restore state, unscoped, from where the run's key opens the same
-    // range again with the same start state.
+    // The restore state, unscoped; the start search then finds key k first
+    // at y + e and opens the same range with the same start state.
     THighlightState R = walk.resultIndex > 0 ? m.markState(walk.resultPar, walk.resultIndex - 1)
                                              : m.startState(walk.resultPar);
     R.StartSpan = 0;
     if (R.level() != -1)
         return 0;
     const ScopeTable *T = tableFor(R.context());
-    const uint8_t ub = uint8_t(b);
-    if (!T || !T->first[ub] || T->from[ub] == T->from[ub + 1] || T->keys[T->from[ub]] != k)
+    const int Poff = y + e;
+    if (!T || !T->first[uint8_t(text[size_t(Poff)])] ||
+        firstKeyAt(*T, text.data() + (y - M1), M1 + e, M1, e + 2 * M1, ps.D) != k)
         return 0;
     THighlightState st = R;
     st.Style = uint8_t(K.Style | hsScoped | hsDynamic);
@@ -688,16 +720,27 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     if (!(st == X))
         return 0;
 
+    const uint8_t stopLength = uint8_t(e);  // a set's range keeps none
     TPlusNavigator at(&m);
     int done = 0;
-    while (done < maxRounds && y + 1 < end && y + M1 < L && text[size_t(y + M1)] == b) {
-        m.setMarkStopLength(par, nm - 1, 0);
-        at.setParOffset(par, y);
+    while (done < maxRounds) {
+        if (done > 0) {
+            // The windows of this round are the last round's, d bytes on.
+            if (y + e + M1 >= L || y + e + 1 >= end)
+                break;
+            int q = y - M1;
+            while (q < y + e + M1 && text[size_t(q)] == text[size_t(q - d)])
+                ++q;
+            if (q < y + e + M1)
+                break;
+        }
+        m.setMarkStopLength(par, nm - 1, stopLength);
+        at.setParOffset(par, y + e);
         m.overwriteMarkId(at, Xid);
         walk.endIndex = nm - 1;
         walk.endOffset = y - 1;
         ++nm;
-        ++y;
+        y += d;
         ++done;
         growMarks(m, par, y);
     }
@@ -818,8 +861,13 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             // pathological key set from looping.
             int rounds = 4 * (L + 2) + 4 * kScopeDepth;
             do {
-                if (rounds > 2 && A.paragraph() == i && B.paragraph() == i)
-                    rounds -= RepeatStarts(ps, A, B, rounds - 2);
+                if (rounds > 2 && A.paragraph() == i && B.paragraph() == i) {
+                    const MemoParagraph &P = m.paragraph(i);
+                    const int y = A.offset();
+                    if (!P.marks.empty() && int(P.marks.back().offset) == y - 1 && y < L &&
+                        m_repeatStarts.contains(uint8_t(P.text[size_t(y - 1)])))
+                        rounds -= RepeatStarts(ps, A, B, rounds - 2);
+                }
                 C.assign(B);
                 if (FindStopKey(ps, A, C))
                     m.layoutValid = false;

@@ -234,8 +234,9 @@ TEST(HighlightStartStopPass, CharacterSpanAndCharacterSetKeys)
 
 // A run of set starts that the set does not continue: every start is a range
 // of its own, stopped at once (stop length 0 on each mark), and the state
-// before the run comes back after it, also where the run ends the line.
-TEST(HighlightStartStopPass, RunOfSetStartsEachStopsAtOnce)
+// before the run comes back after it, also where the run ends the line. The
+// same for a run of ranges closed right after their start, as in {}{}{}.
+TEST(HighlightStartStopPass, RunsOfRangesThatStopAtOnce)
 {
     TestHighlighter h;
     h.keys.AddStartStopKey("#", "0123456789", 0, 0, 6, 0, 0, 0, false, 0, 0, 0, 5, 0);
@@ -243,7 +244,10 @@ TEST(HighlightStartStopPass, RunOfSetStartsEachStopsAtOnce)
     const std::string run(20, '#');
     MemoText m;
     m.setHighlighter(&h);
-    m.loadFromBytes("x " + run + "12 {" + run + "} y\r\n" + run);
+    std::string pairs;
+    for (int i = 0; i < 20; ++i)
+        pairs += "{}";
+    m.loadFromBytes("x " + run + "12 {" + run + "} y\r\n" + run + "\r\n" + pairs + " z");
     m.prepareAll();
     auto marks = [&](int par) {
         std::string r;
@@ -254,14 +258,18 @@ TEST(HighlightStartStopPass, RunOfSetStartsEachStopsAtOnce)
         }
         return r;
     };
-    std::string want0, want1;
+    std::string want0, want1, want2;
     for (int i = 0; i < 20; ++i) {
         want0 += std::to_string(2 + i) + ":6/0/1/0 ";
         want1 += std::to_string(i) + ":6/0/1/0 ";
+        want2 += std::to_string(2 * i) + ":3/0/1/1 ";
     }
     want0 += "24:0/-1/0/0 25:3/0/1/1 47:0/-1/0/0 ";  // a range keeps its stop length
     want1 += "20:0/-1/0/0 ";
+    want2 += "40:0/-1/0/0 ";
     EXPECT_EQ(marks(0), want0);
     EXPECT_EQ(marks(1), want1);
+    EXPECT_EQ(marks(2), want2);
+    EXPECT_EQ(contexts(m, 2), std::string(40, '3') + "..");
     EXPECT_EQ(contexts(m, 0), ".." + std::string(22, '6') + "." + std::string(22, '3') + "..");
 }

@@ -18,7 +18,7 @@ const char *const kTokens[] = {
     "[", "]", "'", "''", "{", "}", "{$", "(*", "*)", "*", "//", "$", "$1F", "1", "42", "0", ",", ".", "\t",
     "if", "then", "nop", "push", "string", "e", "n", "d", "a", "s", "m", "\r\n", "\r\n", "\r", "\n",
     // Runs long enough for the pass to take them in bulk.
-    "$$$$$$$$$$$$", "$$$$$$$$$$$$$$$$$$$$$$$$",
+    "$$$$$$$$$$$$", "$$$$$$$$$$$$$$$$$$$$$$$$", "''", "{}{}{}{}{}{}{}{}{}{}",
 };
 
 std::string randomText(std::mt19937 &rng, int tokens)

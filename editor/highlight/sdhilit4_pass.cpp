@@ -720,37 +720,46 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     if (!(st == X))
         return 0;
 
-    const uint8_t stopLength = uint8_t(e);  // a set's range keeps none
-    TPlusNavigator at(&m);
-    int done = 0;
-    while (done < maxRounds) {
-        if (done > 0) {
-            // The windows of this round are the last round's, d bytes on.
-            if (y + e + M1 >= L || y + e + 1 >= end)
+    // How many rounds: the first is the one checked above; a later one sees
+    // the last one's windows d bytes on.
+    int rounds = 0;
+    for (int q = y - M1, yr = y; rounds < maxRounds; ++rounds, yr += d) {
+        if (rounds > 0) {
+            if (yr + e + M1 >= L || yr + e + 1 >= end)
                 break;
-            int q = y - M1;
-            while (q < y + e + M1 && text[size_t(q)] == text[size_t(q - d)])
+            q = std::max(q, yr - M1);
+            while (q < yr + e + M1 && text[size_t(q)] == text[size_t(q - d)])
                 ++q;
-            if (q < y + e + M1)
+            if (q < yr + e + M1)
                 break;
         }
-        m.setMarkStopLength(par, nm - 1, stopLength);
-        at.setParOffset(par, y + e);
-        m.overwriteMarkId(at, Xid);
-        walk.endIndex = nm - 1;
-        walk.endOffset = y - 1;
-        ++nm;
-        y += d;
-        ++done;
-        growMarks(m, par, y);
     }
-    if (done > 0) {
-        m.layoutValid = false;
-        m.invalidateLivePositions(par);
-        A.setParOffset(par, y);
-        A.normalize();
+    if (rounds == 0)
+        return 0;
+    // Each round gives the last start mark its stop length and adds the same
+    // start mark after it.
+    m.setMarkStopLength(par, nm - 1, uint8_t(e));  // a set's range keeps none
+    const uint32_t Zid = P.marks[size_t(nm - 1)].state;
+    std::vector<MemoMark> mk;
+    m.swapMarks(par, mk);
+    if (mk.size() + size_t(rounds) > mk.capacity()) {
+        // As growMarks would: sized from the part parsed, never less than doubled.
+        const size_t n = mk.size() + size_t(rounds);
+        const int yEnd = y + rounds * d;
+        const size_t estimate = size_t(double(n) * double(L) / double(yEnd) * 1.125) + 8;
+        mk.reserve(std::min(std::max(estimate, 2 * mk.size()), size_t(INT32_MAX / 2)));
     }
-    return done;
+    for (int r = 0; r < rounds; ++r)
+        mk.push_back(MemoMark{uint32_t(y + e + r * d), r + 1 < rounds ? Zid : Xid});
+    m.swapMarks(par, mk);
+    walk.endIndex = nm + rounds - 2;
+    walk.endOffset = y + (rounds - 1) * d - 1;
+    y += rounds * d;
+    m.layoutValid = false;
+    m.invalidateLivePositions(par);
+    A.setParOffset(par, y);
+    A.normalize();
+    return rounds;
 }
 
 // ---------------------------------------------------------------------------

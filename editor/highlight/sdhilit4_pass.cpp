@@ -365,7 +365,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             if (Mpar < par)
                 ps.touched(Mpar + 1, 0);
             for (int p = Mpar + 1; p <= par; ++p)
-                m.setStartState(p, m.state(mState));
+                m.setStartStateId(p, mState);
             // The restore state: the state before the range's start mark,
             // stepping back over marks of deeper levels.
             int rp = Mpar, ri = Midx;
@@ -920,14 +920,15 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             m.setFlags(B.paragraph(), pfStartStopParsed);
             if (i < last) {
                 ps.touched(i + 1, 0);
-                m.setStartState(i + 1, A.state());
+                m.setStartStateId(i + 1, A.stateId());
             }
         }
         if (span)
             break;
         m.parsedUpTo = last;
         B.normalize();
-        const THighlightState sb = B.state();
+        const uint32_t sbId = B.stateId();
+        const THighlightState sb = m.state(sbId);
         if (sb.sameAs(m.comparisonState))
             break;
         if (B.atParagraphEnd() && !topKeyEndsAtLineEnd(sb)) {
@@ -935,7 +936,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             if (B.paragraph() != finalPar) {
                 ps.touched(next, 0);
                 m.clearFlags(next, pfAllFlags);
-                m.setStartState(next, sb);
+                m.setStartStateId(next, sbId);
                 m.relayoutUpTo = std::max(m.relayoutUpTo, next);
             }
             break;

@@ -247,6 +247,7 @@ public:
     // ---- engine services: paragraph states, flags, text --------------------
     const THighlightState &startState(int par) const { return stateRef(m_pars[size_t(par)].startState); }
     void setStartState(int par, const THighlightState &s) { m_pars[size_t(par)].startState = internState(s); }
+    void setStartStateId(int par, uint32_t id) { m_pars[size_t(par)].startState = id; }  // id from internState() or a mark
     uint8_t flags(int par) const { return m_pars[size_t(par)].flags; }
     void setFlags(int par, uint8_t f) { m_pars[size_t(par)].flags |= f; }
     void clearFlags(int par, uint8_t f) { m_pars[size_t(par)].flags &= uint8_t(~f); }

@@ -260,7 +260,7 @@ public:
     // Such a re-parse that has not met the old marks yet stops after this many
     // characters beyond the edit; the rest of the paragraph keeps its old
     // marks until it is needed (completeParagraph(), prepareParagraph()).
-    int spanBudget = 64 * 1024;
+    int spanBudget = 4096;
     // The paragraph whose marks are current only up to an offset, or -1.
     int pendingParagraph() const { return m_pending.par; }
     int pendingOffset() const { return m_pending.par >= 0 ? m_pending.pos : -1; }

@@ -802,6 +802,27 @@ void MemoText::prepareParagraph(int P, int upTo)
         m_highlighter->HighlightKeywords(start, end);
     }
     setFlags(P, pfKeywordsApplied | pfLaidOut);
+    makeRoomForEdits(P);
+}
+
+// The first keystroke in a long line should not pay for growing its text and
+// marks, or for the pages of the buffer that holds the old marks while the
+// line is re-highlighted in part: that room is made when the line is first
+// highlighted.
+void MemoText::makeRoomForEdits(int P)
+{
+    MemoParagraph &p = m_pars[size_t(P)];
+    if (p.length() < std::max(spanFromLength, 65536) || !m_highlighter || !m_highlighter->SupportsSpans())
+        return;
+    const size_t n = p.marks.size();
+    if (p.marks.capacity() < n + n / 32 + 64)
+        p.marks.reserve(n + n / 8 + 64);
+    if (p.text.capacity() < p.text.size() + 1024)
+        p.text.reserve(p.text.size() + p.text.size() / 8 + 4096);
+    if (m_pending.par < 0 && m_pending.old.capacity() < n) {
+        m_pending.old.assign(n + n / 8, MemoMark{});
+        m_pending.old.clear();
+    }
 }
 
 void MemoText::prepareAll()

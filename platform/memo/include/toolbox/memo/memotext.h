@@ -294,6 +294,7 @@ private:
     void continueSpan(int until);
     bool joinOldMarks(int at);
     void dropPending();
+    void makeRoomForEdits(int par);
     void reparse(int par);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);

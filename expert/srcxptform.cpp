@@ -234,6 +234,16 @@ public:
         return IsFile(parent) ? Files[size_t(parent.row())].ShownLines : 0;
     }
     int columnCount(const QModelIndex & = QModelIndex()) const override { return 1; }
+    // Line nodes say they never have children: otherwise expanding everything
+    // stores each line as an expanded persistent index too, and their hash keys
+    // ((row << 4) + file row) pile into a few buckets.
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        return IsFile(i) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                         : Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
     QVariant data(const QModelIndex &i, int role) const override
     {
         if (!i.isValid())

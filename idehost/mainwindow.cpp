@@ -211,10 +211,11 @@ void TIdeMainWindow::CreateMenus()
         menu->setObjectName(QString::fromLatin1(head.first) + QStringLiteral("Popup"));
         menu->menuAction()->setObjectName(QString::fromLatin1(head.first));
         for (const Item &it : items) {
-            auto *a = new QAction(QString::fromLatin1(it.caption), menu);
+            // A separator keeps no text: the menu would draw it beside the line.
+            const bool separator = QLatin1String(it.caption) == QLatin1String("-");
+            auto *a = new QAction(separator ? QString() : QString::fromLatin1(it.caption), menu);
             a->setObjectName(QString::fromLatin1(it.name));
-            if (QLatin1String(it.caption) == QLatin1String("-"))
-                a->setSeparator(true);
+            a->setSeparator(separator);
             a->setShortcut(it.key);
             a->setShortcutContext(it.editKeys ? Qt::WindowShortcut : Qt::ApplicationShortcut);
             a->setStatusTip(QString::fromLatin1(it.hint));

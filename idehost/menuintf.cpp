@@ -72,7 +72,9 @@ public:
         QWidget *c = items(true);
         if (!c)
             return nullptr;
-        auto *action = new QAction(QString::fromStdString(caption), c);
+        // A separator's caption is "-" to the expert but no text to the menu,
+        // which would draw it beside the line.
+        auto *action = new QAction(caption == "-" ? QString() : QString::fromStdString(caption), c);
         action->setObjectName(QString::fromStdString(name));
         action->setStatusTip(QString::fromStdString(hint));
         action->setWhatsThis(context ? QString::number(context) : QString());
@@ -105,7 +107,12 @@ public:
         return true;
     }
 
-    std::string GetCaption() override { return Action ? Action->text().toStdString() : std::string(); }
+    std::string GetCaption() override
+    {
+        if (!Action)
+            return {};
+        return Action->isSeparator() ? std::string("-") : Action->text().toStdString();
+    }
     std::string GetName() override { return Action ? Action->objectName().toStdString() : std::string(); }
 
     uint16_t GetShortCut() override

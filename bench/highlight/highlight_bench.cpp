@@ -9,7 +9,8 @@
 //    the same text in 100-byte lines: a full highlight against 5 MB of the
 //    ordinary source, and one keystroke in the middle.
 //
-// Usage: highlight_bench [--runs N] [FILE]   (FILE defaults to the concatenation)
+// Usage: highlight_bench [--runs N] [--lines-only] [FILE]   (FILE defaults to the concatenation)
+// --lines-only: just the full highlights of ordinary source and the pathological lines.
 #include "oophilit.h"
 #include "toolbox/atomicfile.h"
 
@@ -102,7 +103,7 @@ double fullHighlight(TOOPHighlighter &h, const std::string &text, int runs)
     return median(t);
 }
 
-void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs)
+void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs, bool keystrokes)
 {
     const size_t size = 5'000'000;
     std::string ordinary;
@@ -128,6 +129,8 @@ void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs)
             const double t = fullHighlight(h, *text, runs);
             std::printf("'%s' repeated, %s: %.3f s, RATIO to ordinary source: %.2f  (target <= 3)\n", unit,
                         single ? "one 5 MB line" : "100-byte lines", t, t / tOrdinary);
+            if (!keystrokes)
+                continue;
             // One keystroke in the middle, with a view's screenful around it.
             MemoText m;
             m.setHighlighter(&h);
@@ -156,11 +159,14 @@ void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs)
 int main(int argc, char **argv)
 {
     int runs = 3;
+    bool linesOnly = false;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--lines-only")
+            linesOnly = true;
         else
             file = a;
     }
@@ -180,6 +186,14 @@ int main(int argc, char **argv)
     }
     size_t lines = size_t(std::count(data.begin(), data.end(), '\n'));
     std::printf("input: %s, %.1f MB, %zu lines\n", file.c_str(), double(data.size()) / 1e6, lines);
+
+    TOOPHighlighter h;
+    h.LoadEditorDesign();
+    if (linesOnly) {
+        pathologicalLines(h, data, runs, false);
+        fs::remove_all(tmp);
+        return 0;
+    }
 
     // 1. Whole processes.
     fs::path self = fs::canonical("/proc/self/exe").parent_path();
@@ -204,8 +218,6 @@ int main(int argc, char **argv)
     std::printf("RATIO export speed (kate time / our time): %.2f x  (target >= 2)\n", tKate / tOurs);
 
     // 2. In process.
-    TOOPHighlighter h;
-    h.LoadEditorDesign();
     std::vector<double> full;
     MemoText m;
     m.setHighlighter(&h);
@@ -257,7 +269,7 @@ int main(int argc, char **argv)
     }
 
     // 3. Pathological lines.
-    pathologicalLines(h, data, runs);
+    pathologicalLines(h, data, runs, true);
     fs::remove_all(tmp);
     return 0;
 }

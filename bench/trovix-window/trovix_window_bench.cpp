@@ -270,7 +270,7 @@ int main(int argc, char **argv)
     engineAlone(folder, word, false, warm); // the files into the page cache
     const struct {
         bool AutoUpdate, Expand;
-    } runs[] = {{true, false}, {false, false}, {false, true}};
+    } runs[] = {{true, false}, {true, true}, {false, false}, {false, true}};
     for (const auto &r : runs) {
         long peerLines = 0;
         const double peer = engineAlone(folder, word, r.AutoUpdate, peerLines);

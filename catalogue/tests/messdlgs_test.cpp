@@ -109,8 +109,9 @@ TEST(MessageBoxes, ButtonsInFixedOrderCentredBelowTheText)
         ASSERT_NE(b, nullptr) << names[i];
         EXPECT_EQ(b->text(), QString::fromUtf8(captions[i]));
         EXPECT_EQ(b->size(), QSize(du.x(50), du.y(14)));
-        if (x >= 0)
+        if (x >= 0) {
             EXPECT_EQ(b->x(), x + du.x(50) + du.x(4));
+        }
         x = b->x();
         EXPECT_EQ(b->y(), 32 + du.y(8) + du.y(10)); // a one-line text is lower than the icon
     }

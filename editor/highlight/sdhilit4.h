@@ -202,6 +202,9 @@ private:
     struct ScopeTable {
         int32_t scope;
         std::array<bool, 256> first;
+        // The keys worth trying at byte c, in list order: keys[from[c], from[c + 1]).
+        std::array<uint32_t, 257> from;
+        std::vector<int> keys;
     };
     std::vector<ScopeTable> m_scopeTables;
     const ScopeTable *tableFor(int32_t scope) const;

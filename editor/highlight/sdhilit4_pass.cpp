@@ -66,21 +66,45 @@ struct RestoreWalks {
             return;
         for (auto &slot : byTarget)
             for (RestoreWalk &w : slot) {
-            if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
-                continue;
-            const int keep = memo->marksLowerBound(par, off) - 1;
-            if (keep >= 0 && (par > w.resultPar || (par == w.resultPar && keep >= w.resultIndex))) {
-                w.endPar = par;
-                w.endIndex = keep;
-                w.endOffset = int(memo->paragraph(par).marks[size_t(keep)].offset);
-            } else {
-                w.valid = false;
-            }
+                if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
+                    continue;
+                const int keep = memo->marksLowerBound(par, off) - 1;
+                if (keep >= 0 && (par > w.resultPar || (par == w.resultPar && keep >= w.resultIndex))) {
+                    w.endPar = par;
+                    w.endIndex = keep;
+                    w.endOffset = int(memo->paragraph(par).marks[size_t(keep)].offset);
+                } else {
+                    w.valid = false;
+                }
             }
     }
 };
 
 RestoreWalks g_walks;
+
+// A long line made of ranges: once its marks fill their array, the array is
+// sized from the part parsed so far, instead of doubling (every doubling
+// moves and touches the whole array again). Never less than doubled, so the
+// growth stays geometric; an estimate far too high is trimmed at the line end.
+void growMarks(MemoText &m, int par, int off)
+{
+    const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+    const size_t n = mk.size();
+    if (n < 4096 || n != mk.capacity() || off <= 0)
+        return;
+    const size_t L = size_t(m.paragraphLength(par));
+    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 64;
+    m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
+}
+
+void trimMarks(MemoText &m, int par)
+{
+    const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+    if (mk.capacity() > 4096 && mk.capacity() > 2 * mk.size()) {
+        std::vector<MemoMark> copy(mk.begin(), mk.end());
+        m.swapMarks(par, copy);
+    }
+}
 
 } // namespace
 
@@ -142,11 +166,12 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
-    for (const TStartStopKey &k : m_keys) {
+    for (size_t ki = 0; ki < m_keys.size(); ++ki) {
+        const TStartStopKey &k = m_keys[ki];
         auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
                                [&](const ScopeTable &t) { return t.scope == k.Scope; });
         if (it == m_scopeTables.end()) {
-            m_scopeTables.push_back({k.Scope, {}});
+            m_scopeTables.push_back({k.Scope, {}, {}, {}});
             it = m_scopeTables.end() - 1;
         }
         if (k.KeyType == 4) {
@@ -161,6 +186,26 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         it->first[c] = true;
         if (!(k.Options & koMatchCase) && c >= 'A' && c <= 'Z')
             it->first[size_t(c + 32)] = true;
+    }
+    // Per byte, the keys whose first character can match it (the scan's own
+    // test), so that the scan tries no others.
+    for (ScopeTable &t : m_scopeTables) {
+        for (int c = 0; c < 256; ++c) {
+            t.from[size_t(c)] = uint32_t(t.keys.size());
+            if (!t.first[size_t(c)])
+                continue;
+            for (size_t ki = 0; ki < m_keys.size(); ++ki) {
+                const TStartStopKey &k = m_keys[ki];
+                if (k.Scope != t.scope)
+                    continue;
+                const uint8_t f = (k.Options & koMatchCase) ? uint8_t(c) : upAZ(uint8_t(c));
+                const bool may = k.KeyType == 4 ? f >= uint8_t(k.StartKey[0]) && f <= uint8_t(k.StopKey[0])
+                                                : k.StartKey.empty() || f == uint8_t(k.StartKey[0]);
+                if (may)
+                    t.keys.push_back(int(ki));
+            }
+        }
+        t.from[256] = uint32_t(t.keys.size());
     }
     Prepared = true;
 }
@@ -179,8 +224,10 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
 {
     MemoText &m = ps.memo;
     C.normalize();
-    const THighlightState s = A.state();
     const int par = A.paragraph();
+    const int idxA = A.markIndex();
+    // States never move or change: a reference stays good as marks change.
+    const THighlightState &s = idxA > 0 ? m.markState(par, idxA - 1) : m.startState(par);
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
     const int top = s.topKey();
@@ -201,7 +248,6 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
         }
         int ws = A.offset() - lb;
         // The opening text of the range is never part of its stop.
-        const int idxA = A.markIndex();
         if (idxA > 0) {
             Mpar = par;
             Midx = idxA - 1;
@@ -273,7 +319,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     // over them, or a new stop replaces them.
     bool changed = false;
     {
-        int from = A.markIndex();
+        const int from = idxA;
         int to = m.marksUpperBound(par, std::min(C.offset(), L));
         if (C.paragraph() == par && to > from) {
             ps.touchedMarks(par, from);
@@ -290,7 +336,11 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 Midx = Q.markIndex();
             }
         }
-        THighlightState R;
+        // The restore state R: *rs with no start span; rId is its id when
+        // *rs has none already (the plain state's is 0).
+        static const THighlightState kPlain{};
+        const THighlightState *rs = &kPlain;
+        uint32_t rId = 0;
         if (Mpar >= 0) {
             const bool ranged = K->KeyType == 0 || K->KeyType == 1;
             m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
@@ -338,10 +388,11 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 jumped = jump();
                 st = &stateBefore(rp, ri);
             }
-            R = *st;
+            rs = st;
+            rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
             if (walks) {
                 // The walk that this one ended through now reaches back from
-                // M; otherwise it takes the place of the oldest.
+                // M; otherwise it takes a place of its own.
                 RestoreWalk *w = via;
                 if (!w) {
                     // A free place, else the walk that reaches back least far.
@@ -362,11 +413,10 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 }
             }
         }
-        R.StartSpan = 0;
         if (K->KeyType == 1) {
-            THighlightState stop = R;
+            THighlightState stop = *rs;
             stop.Style = uint8_t(K->Style | hsScoped | hsDynamic);
-            stop.Level = int8_t(R.level() + 1);
+            stop.Level = int8_t(rs->level() + 1);
             stop.Scopes[stop.Level] = s.Scopes[s.Level];
             stop.Background = K->Background;
             stop.Foreground = K->Foreground;
@@ -380,7 +430,13 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             m.overwriteMark(X, stop);
         }
         ps.touched(C.paragraph(), C.offset());
-        m.overwriteMark(C, R);
+        if (rId != ~0u) {
+            m.overwriteMarkId(C, rId);
+        } else {
+            THighlightState R = *rs;
+            R.StartSpan = 0;
+            m.overwriteMark(C, R);
+        }
         changed = true;
     }
     if (changed) {
@@ -406,7 +462,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 {
     MemoText &m = ps.memo;
     A.normalize();
-    const THighlightState s = A.state();
+    const THighlightState &s = A.state();
     const int par = A.paragraph();
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
@@ -424,6 +480,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     int mi = m.marksLowerBound(par, ws);
     int ctx = (mi > 0 ? m.state(P.marks[size_t(mi - 1)].state) : m.state(P.startState)).context();
     const ScopeTable *table = tableFor(ctx);
+    int tableCtx = ctx;
     const int pEnd = W - la;
 
     for (int p = 0; p <= pEnd; ++p) {
@@ -433,7 +490,10 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
                 ctx = m.state(P.marks[size_t(mi)].state).context();
                 ++mi;
             }
-            table = tableFor(ctx);
+            if (ctx != tableCtx) {
+                table = tableFor(ctx);
+                tableCtx = ctx;
+            }
         }
         if (!table) {
             // No key lives in this context: jump to the next mark.
@@ -444,10 +504,10 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         }
         if (p >= W || !table->first[uint8_t(w[p])])
             continue;
-        for (int ki = 0; ki < Count(); ++ki) {
+        const uint8_t c0 = uint8_t(w[p]);
+        for (uint32_t x = table->from[c0]; x < table->from[c0 + 1]; ++x) {
+            const int ki = table->keys[size_t(x)];
             const TStartStopKey &K = m_keys[size_t(ki)];
-            if (K.Scope != ctx)
-                continue;
             const int n = K.StartLength;
             if (p + n + (K.DelimAfterStart ? 1 : 0) <= lb || p + n > W)
                 continue;
@@ -470,10 +530,8 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 
             // The first matching key at the smallest p.
             const int Poff = ws + p;
-            TPlusNavigator at(&m);
-            at.setParOffset(par, Poff);
-            at.normalize();
-            const THighlightState sp = at.state();
+            // The state after every mark at Poff: mi has passed them all.
+            const THighlightState &sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
             const int t = sp.level();
             // A quote that closes the open range is not a new start.
             if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
@@ -491,11 +549,11 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
                     m.setMarkStopLength(q.paragraph(), q.markIndex(), 0);
             }
             // Marks inside the start text, and one right after it, go.
-            {
-                const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+            ps.touched(par, Poff);
+            if (const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+                !mk.empty() && int(mk.back().offset) >= Poff + (n > 0 ? 1 : 0)) {
                 int a = m.marksUpperBound(par, Poff);
                 int b = m.marksLowerBound(par, Poff + n);
-                ps.touched(par, Poff);
                 for (int x = b - 1; x >= a; --x)
                     if (m.state(mk[size_t(x)].state).Level >= 0)
                         m.deleteMarks(par, x, x + 1);
@@ -656,17 +714,22 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
                     m.layoutValid = false;
                 if (FindStartKey(ps, A, C)) {
                     m.layoutValid = false;
-                    const THighlightState sc = C.state();
-                    if (C.atParagraphEnd() && topKeyEndsAtLineEnd(sc))
-                        m.comparisonState.Style = 0;  // the range still has to close at the line end
-                    else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&
-                             B.offset() < m.paragraphLength(B.paragraph()))
-                        B.setParOffset(B.paragraph(), B.offset() + 1);
+                    const bool atEnd = C.atParagraphEnd();
+                    if (atEnd || C.samePlace(B)) {
+                        const THighlightState &sc = C.state();
+                        if (atEnd && topKeyEndsAtLineEnd(sc))
+                            m.comparisonState.Style = 0;  // the range still has to close at the line end
+                        else if (C.samePlace(B) && topKeySymmetric(sc) && sc.sameAs(m.comparisonState) &&
+                                 B.offset() < m.paragraphLength(B.paragraph()))
+                            B.setParOffset(B.paragraph(), B.offset() + 1);
+                    }
                 }
                 A.assign(C);
                 A.normalize();
                 if (before(B, C))
                     B.assign(C);
+                if (A.paragraph() == i)
+                    growMarks(m, i, A.offset());
             } while (before(A, B) && --rounds > 0);
             if (span) {
                 spanEnd = A.offset();
@@ -685,6 +748,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
                         B.assign(C);
                 }
             }
+            trimMarks(m, i);
             m.setFlags(B.paragraph(), pfStartStopParsed);
             if (i < last) {
                 ps.touched(i + 1, 0);

@@ -534,9 +534,10 @@ TEST_F(WindowTest, ExpandListExpandsTheFileNodes)
     }
 }
 
-// Expanded file nodes are kept by the view as persistent indexes: with
-// 20,000 of them expanding and closing the window must stay fast (node
-// indexes that hashed alike once made this take minutes).
+// Expanded nodes are kept by the view as persistent indexes: with 20,000 file
+// nodes and 100,000 lines, expanding and closing the shown window must stay
+// fast (node indexes that hashed alike once made this take minutes, and
+// expanding lines as if they could have children took 15 s).
 TEST_F(WindowTest, ManyExpandedFileNodesCloseQuickly)
 {
     Create(false);
@@ -545,12 +546,15 @@ TEST_F(WindowTest, ManyExpandedFileNodesCloseQuickly)
     for (int i = 0; i < 20000; ++i) {
         const std::string name = std::to_string(i);
         const int node = view.AddFileNode({name, 0, name});
-        view.AddLineNode(node, {"line", 1, {}});
+        for (int line = 1; line <= 5; ++line)
+            view.AddLineNode(node, {"line", line, {}});
     }
     view.EndUpdate();
+    Form->show();
     QElapsedTimer t;
     t.start();
     view.ExpandAll();
+    EXPECT_TRUE(Form->TV->isExpanded(Form->ResultModel()->index(19999, 0)));
     Form->CollapseAll1Click();
     EXPECT_FALSE(Form->TV->isExpanded(Form->ResultModel()->index(19999, 0)));
     view.ExpandAll();

@@ -55,7 +55,7 @@ QStringList captions(const QList<QAction *> &actions)
 {
     QStringList out;
     for (QAction *a : actions)
-        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        out << (a->isSeparator() ? QStringLiteral("-") + a->text() : a->text()); // a separator has no text
     return out;
 }
 
@@ -88,6 +88,9 @@ TEST(IdeHost, MainMenu)
         tops << a->text();
     EXPECT_EQ(tops, QStringList({"&File", "&Edit", "&Search", "&View", "&Project", "&Help"}));
 
+    EXPECT_EQ(captions(h.window.menuBar()->actions().at(0)->menu()->actions()),
+              QStringList({"&Open...", "Open &Project...", "-", "&Save", "Save &As...", "Save A&ll", "-", "&Close",
+                           "Clos&e All", "-", "E&xit"}));
     QMenu *search = h.window.menuBar()->actions().at(2)->menu();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(captions(search->actions()),
@@ -129,6 +132,10 @@ TEST(IdeHost, InsertedItemWorksFromTheCodeEditor)
     EXPECT_TRUE(item->SetShortCut(32882));
     EXPECT_EQ(item->GetShortCut(), 32882);
     EXPECT_EQ(search->actions().at(4)->shortcut(), QKeySequence(QStringLiteral("Alt+F3")));
+    auto line = parent->InsertItem(5, "-", "TrovixLine", "", 0, 0, 0, mfEnabled | mfVisible, nullptr);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->GetCaption(), "-");
+    EXPECT_EQ(captions(search->actions()).at(5), "-");
 
     // Alt+F3 in the code editor window reaches the main menu's item.
     h.window.show();

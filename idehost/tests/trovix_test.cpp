@@ -11,6 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTreeView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -121,6 +124,58 @@ TEST(TrovixInHost, ShortcutInTheCodeEditorFetchesTheWord)
     page->SetPos(0, {8, 5});
     w.Action("TrovixItem")->trigger();
     EXPECT_EQ(text->currentText(), "Caption");
+    w.ReleaseExperts();
+}
+
+// The user's road: Alt+F3 in the code editor, a word, Search, a double click
+// on a line of a file that is not open: the code editor shows it at that line.
+TEST(TrovixInHost, DoubleClickOnAFoundLineOpensTheFileAtIt)
+{
+    Machine m(3, TROVIX3_LIBRARY);
+    writeAll(m.dir.file("Other.pas"), "unit Other;\n\n  Self.Caption := 'x';\nend.\n");
+    TIdeMainWindow w(m.dialogs, 3);
+    w.show();
+    ASSERT_EQ(w.LoadExperts().at(0).Reason, TLoadReason::Loaded);
+    TEditPage *main = w.OpenSource(QString::fromStdString(m.dir.file("Main.pas")));
+    ASSERT_NE(main, nullptr);
+    QApplication::setActiveWindow(w.EditWindow());
+    QTest::keyClick(main->Memo(), Qt::Key_F3, Qt::AltModifier);
+    QWidget *form = searchWindow();
+    ASSERT_NE(form, nullptr);
+    form->findChild<QComboBox *>(QStringLiteral("cbText"))->setEditText(QStringLiteral("Caption"));
+    form->findChild<QComboBox *>(QStringLiteral("cbFileList"))
+        ->setEditText(QString::fromStdString(m.dir.file("*.pas")));
+    auto *search = form->findChild<QPushButton *>(QStringLiteral("SearchBtn"));
+    auto *tree = form->findChild<QTreeView *>(QStringLiteral("TV"));
+    ASSERT_TRUE(search && tree);
+    QTest::mouseClick(search, Qt::LeftButton);
+    QElapsedTimer t;
+    t.start();
+    while ((!search->isEnabled() || tree->model()->rowCount() < 2) && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(tree->model()->rowCount(), 2);
+
+    QModelIndex line;
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex file = tree->model()->index(r, 0);
+        if (file.data().toString().endsWith(QLatin1String("OTHER.PAS"))) {
+            tree->expand(file);
+            line = tree->model()->index(0, 0, file);
+        }
+    }
+    ASSERT_TRUE(line.isValid());
+    EXPECT_EQ(line.data().toString(), "  Self.Caption := 'x';");
+    tree->setCurrentIndex(line);
+    QCoreApplication::processEvents();
+    const QPoint at = tree->visualRect(line).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at); // a double click begins as a click
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+
+    TEditPage *other = w.EditWindow()->CurrentPage();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->FileName(), QString::fromStdString(m.dir.file("Other.pas")));
+    EXPECT_EQ(other->Memo()->caretPos().par, 2) << "line 3";
+    EXPECT_EQ(w.EditWindow()->Pages().size(), 2);
     w.ReleaseExperts();
 }
 

@@ -279,10 +279,10 @@ std::string sgrFor(const Look &l, AnsiColours colours)
         // Black or white text on the terminal's own background could vanish:
         // it keeps the terminal's text colour unless a background is given.
         if (fixedBack || (c != 0 && c != 15))
-            s += ";" + code(c, 30);
+            (s += ';') += code(c, 30);
     }
     if (fixedBack)
-        s += ";" + code(nearestTerminalColour(l.background), 40);
+        (s += ';') += code(nearestTerminalColour(l.background), 40);
     return s + "m";
 }
 

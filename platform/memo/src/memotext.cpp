@@ -58,21 +58,6 @@ void TPlusNavigator::setPosition(int64_t pos)
     m_passed = 0;
 }
 
-int TPlusNavigator::markIndex() const
-{
-    int lo = m_memo->marksLowerBound(m_par, m_off);
-    if (m_passed == 0)
-        return lo;
-    int hi = m_memo->marksUpperBound(m_par, m_off);
-    return lo + int(std::min<uint32_t>(m_passed, uint32_t(hi - lo)));
-}
-
-uint32_t TPlusNavigator::stateId() const
-{
-    int idx = markIndex();
-    return idx > 0 ? m_memo->markStateId(m_par, idx - 1) : m_memo->paragraph(m_par).startState;
-}
-
 uint8_t TPlusNavigator::charAt() const
 {
     int L = paragraphLength();
@@ -103,7 +88,7 @@ size_t MemoText::StateHash::operator()(const THighlightState &s) const
 
 MemoText::MemoText()
 {
-    m_states.push_back(THighlightState{});
+    addState(THighlightState{});
     m_stateIds.emplace(THighlightState{}, 0);
     m_pars.emplace_back();
 }
@@ -115,13 +100,31 @@ MemoText::~MemoText()
 
 uint32_t MemoText::internState(const THighlightState &s)
 {
+    // The passes intern the same few states again and again (a range's start
+    // and restore states, round after round): the last ones are compared
+    // before the table is hashed.
+    for (const RecentState &r : m_recent)
+        if (r.state == s)
+            return r.id;
+    uint32_t id;
     auto it = m_stateIds.find(s);
-    if (it != m_stateIds.end())
-        return it->second;
-    uint32_t id = uint32_t(m_states.size());
-    m_states.push_back(s);
-    m_stateIds.emplace(s, id);
+    if (it != m_stateIds.end()) {
+        id = it->second;
+    } else {
+        id = addState(s);
+        m_stateIds.emplace(s, id);
+    }
+    m_recent[m_recentNext] = {s, id};
+    m_recentNext = (m_recentNext + 1) % std::size(m_recent);
     return id;
+}
+
+uint32_t MemoText::addState(const THighlightState &s)
+{
+    if (m_stateCount % kStateBlock == 0 && m_stateCount / kStateBlock == m_stateBlocks.size())
+        m_stateBlocks.push_back(std::make_unique<THighlightState[]>(kStateBlock));
+    m_stateBlocks[m_stateCount / kStateBlock][m_stateCount % kStateBlock] = s;
+    return m_stateCount++;
 }
 
 void MemoText::dirtyFrom(int par)
@@ -228,9 +231,12 @@ void MemoText::loadFromBytes(std::string_view bytes)
     m_pars.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         m_pars[i].text = std::move(lines[i]);
-    m_states.resize(1);
+    m_stateCount = 1;
+    m_stateBlocks.resize(1);
     m_stateIds.clear();
     m_stateIds.emplace(THighlightState{}, 0);
+    std::fill(std::begin(m_recent), std::end(m_recent), RecentState{});
+    m_lastStop = {};
     m_startsValid = 0;
     comparisonState = THighlightState{};
     parsedUpTo = -1;
@@ -835,32 +841,22 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 {
     int hi = marksUpperBound(par, off);
     const MemoParagraph &p = m_pars[size_t(par)];
-    return m_states[hi > 0 ? p.marks[size_t(hi - 1)].state : p.startState];
+    return stateRef(hi > 0 ? p.marks[size_t(hi - 1)].state : p.startState);
 }
 
 // ---------------------------------------------------------------------------
 // Marks
 
-int MemoText::marksLowerBound(int par, int off) const
+// The passes work forward, at or just before the last marks of a line: those
+// are looked at first, and a long line's array is searched only further back.
+int MemoText::searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after)
 {
-    const auto &mk = m_pars[size_t(par)].marks;
-    // The passes work forward, mostly at or after the last mark: a long
-    // line's array is not searched for those.
-    if (mk.empty() || mk.back().offset < uint32_t(off))
-        return int(mk.size());
-    auto it = std::lower_bound(mk.begin(), mk.end(), uint32_t(off),
-                               [](const MemoMark &m, uint32_t o) { return m.offset < o; });
-    return int(it - mk.begin());
-}
-
-int MemoText::marksUpperBound(int par, int off) const
-{
-    const auto &mk = m_pars[size_t(par)].marks;
-    if (mk.empty() || mk.back().offset <= uint32_t(off))
-        return int(mk.size());
-    auto it = std::upper_bound(mk.begin(), mk.end(), uint32_t(off),
-                               [](uint32_t o, const MemoMark &m) { return o < m.offset; });
-    return int(it - mk.begin());
+    auto before = [&](const MemoMark &m) { return after ? m.offset <= off : m.offset < off; };
+    size_t i = mk.size();
+    for (int n = 0; n < 8; ++n, --i)
+        if (i == 0 || before(mk[i - 1]))
+            return int(i);
+    return int(std::partition_point(mk.begin(), mk.begin() + std::ptrdiff_t(i), before) - mk.begin());
 }
 
 bool MemoText::findLastMarkBefore(TPlusNavigator &nav, bool acrossParagraphs) const
@@ -889,23 +885,24 @@ bool MemoText::markAt(const TPlusNavigator &nav) const
     return size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off;
 }
 
-void MemoText::insertMark(TPlusNavigator &nav, const THighlightState &s)
+void MemoText::insertMark(TPlusNavigator &nav, const THighlightState &s) { insertMarkId(nav, internState(s)); }
+
+void MemoText::insertMarkId(TPlusNavigator &nav, uint32_t id)
 {
-    uint32_t id = internState(s);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
     int hi = marksUpperBound(nav.m_par, nav.m_off);
     mk.insert(mk.begin() + hi, MemoMark{uint32_t(nav.m_off), id});
     nav.m_passed = TPlusNavigator::kAllMarks;
 }
 
-void MemoText::overwriteMark(TPlusNavigator &nav, const THighlightState &s)
+void MemoText::overwriteMarkId(TPlusNavigator &nav, uint32_t id)
 {
     int lo = marksLowerBound(nav.m_par, nav.m_off);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
     if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
-        mk[size_t(lo)].state = internState(s);
+        mk[size_t(lo)].state = id;
     else
-        insertMark(nav, s);
+        insertMarkId(nav, id);
 }
 
 bool MemoText::deleteMark(const TPlusNavigator &nav)
@@ -931,11 +928,17 @@ void MemoText::deleteMarks(int par, int from, int to)
 void MemoText::setMarkStopLength(int par, int index, uint8_t stopLength)
 {
     MemoMark &m = m_pars[size_t(par)].marks[size_t(index)];
-    if (m_states[m.state].StopLength == stopLength)
+    if (stateRef(m.state).StopLength == stopLength)
         return;
-    THighlightState s = m_states[m.state];
+    // A line of numbers or strings asks the same change round after round.
+    if (m.state == m_lastStop.from && stopLength == m_lastStop.length) {
+        m.state = m_lastStop.to;
+        return;
+    }
+    THighlightState s = stateRef(m.state);
     s.StopLength = stopLength;
-    m.state = internState(s);
+    m_lastStop = {m.state, internState(s), stopLength};
+    m.state = m_lastStop.to;
 }
 
 void MemoText::setMarkState(int par, int index, const THighlightState &s)

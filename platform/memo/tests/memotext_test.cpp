@@ -134,6 +134,76 @@ TEST(MemoText, FreshPositionsReportTheStateBeforeMarksAndNormalisedAfter)
     EXPECT_EQ(m.paragraph(0).marks.size(), 1u);
 }
 
+// The bounds look at a line's last marks before searching: many marks on
+// one offset, at the end and before it, must still give the exact index.
+TEST(MemoText, MarkBoundsAmongManyMarksSharingOffsets)
+{
+    MemoText m;
+    m.loadFromBytes(std::string(40, 'x') + "\r\n" + std::string(40, 'y'));
+    TPlusNavigator n(&m);
+    auto marks = [&](int par, int off, int count) {
+        for (int i = 0; i < count; ++i) {
+            n.setParOffset(par, off);
+            m.insertMark(n, styled(fsBold, int16_t(off)));
+        }
+    };
+    // Paragraph 0: 3 marks at 0, 12 at 5, 1 at 7, one at each of 10..29.
+    marks(0, 0, 3);
+    marks(0, 5, 12);
+    marks(0, 7, 1);
+    for (int off = 10; off < 30; ++off)
+        marks(0, off, 1);
+    // Paragraph 1: 1 mark at 2, 12 at 30 (the end).
+    marks(1, 2, 1);
+    marks(1, 30, 12);
+    struct Case {
+        int par, off, lower, upper;
+    } cases[] = {
+        {0, 0, 0, 3},    {0, 1, 3, 3},    {0, 5, 3, 15},   {0, 6, 15, 15},  {0, 7, 15, 16},  {0, 8, 16, 16},
+        {0, 10, 16, 17}, {0, 28, 34, 35}, {0, 29, 35, 36}, {0, 30, 36, 36}, {1, 0, 0, 0},    {1, 2, 0, 1},
+        {1, 29, 1, 1},   {1, 30, 1, 13},  {1, 31, 13, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.par) + ":" + std::to_string(c.off));
+        EXPECT_EQ(m.marksLowerBound(c.par, c.off), c.lower);
+        EXPECT_EQ(m.marksUpperBound(c.par, c.off), c.upper);
+        n.setParOffset(c.par, c.off);
+        EXPECT_EQ(n.markIndex(), c.lower);
+        n.normalize();
+        EXPECT_EQ(n.markIndex(), c.upper);
+    }
+}
+
+// State ids start afresh with each load; nothing remembered from the old
+// table may answer for the new one.
+TEST(MemoText, StateIdsStayTrueAcrossReloads)
+{
+    const THighlightState a = styled(fsBold, 3), b = styled(fsItalic, 4);
+    MemoText m;
+    m.loadFromBytes("abc");
+    const uint32_t ia = m.internState(a);
+    EXPECT_EQ(m.internState(a), ia);
+    TPlusNavigator n(&m);
+    n.setParOffset(0, 1);
+    m.insertMark(n, a);
+    m.setMarkStopLength(0, 0, 5);
+    THighlightState a5 = a;
+    a5.StopLength = 5;
+    EXPECT_EQ(m.markState(0, 0), a5);
+
+    m.loadFromBytes("abc");
+    const uint32_t ib = m.internState(b);
+    EXPECT_EQ(m.state(ib), b);
+    EXPECT_EQ(m.state(m.internState(a)), a);
+    EXPECT_NE(m.internState(a), ib);
+    n.setParOffset(0, 1);
+    m.insertMark(n, b);
+    m.setMarkStopLength(0, 0, 5);
+    THighlightState b5 = b;
+    b5.StopLength = 5;
+    EXPECT_EQ(m.markState(0, 0), b5);
+}
+
 TEST(MemoText, RangeAttributesReplaceMarksInsideAndRestoreAtTheEnd)
 {
     MemoText m;

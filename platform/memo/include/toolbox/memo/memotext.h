@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -196,13 +196,21 @@ public:
     template <class F> void forEachRunId(int par, F &&f) const;
 
     // ---- states -------------------------------------------------------------
-    const THighlightState &state(uint32_t id) const { return m_states[id]; }
+    const THighlightState &state(uint32_t id) const { return stateRef(id); }
     uint32_t internState(const THighlightState &s);
 
     // ---- engine services: marks --------------------------------------------
     // Index of the first mark at offset >= off / > off in paragraph par.
-    int marksLowerBound(int par, int off) const;
-    int marksUpperBound(int par, int off) const;
+    int marksLowerBound(int par, int off) const
+    {
+        const auto &mk = m_pars[size_t(par)].marks;
+        return mk.empty() || mk.back().offset < uint32_t(off) ? int(mk.size()) : searchMarks(mk, uint32_t(off), false);
+    }
+    int marksUpperBound(int par, int off) const
+    {
+        const auto &mk = m_pars[size_t(par)].marks;
+        return mk.empty() || mk.back().offset <= uint32_t(off) ? int(mk.size()) : searchMarks(mk, uint32_t(off), true);
+    }
     // Finds the last mark before `nav`. With `acrossParagraphs` the search goes
     // back to the start of the text. On success `nav` is placed on the mark
     // (reporting the state just before it).
@@ -211,7 +219,8 @@ public:
     // Inserts after the marks already at nav; nav then reports the new state.
     void insertMark(TPlusNavigator &nav, const THighlightState &s);
     // Overwrites the first mark at nav, or inserts one if none stands there.
-    void overwriteMark(TPlusNavigator &nav, const THighlightState &s);
+    void overwriteMark(TPlusNavigator &nav, const THighlightState &s) { overwriteMarkId(nav, internState(s)); }
+    void overwriteMarkId(TPlusNavigator &nav, uint32_t id);  // id from internState() or a mark
     // Deletes the first mark at nav; false if none.
     bool deleteMark(const TPlusNavigator &nav);
     // Deletes marks [from, to) of a paragraph by index.
@@ -219,7 +228,7 @@ public:
     void setMarkStopLength(int par, int index, uint8_t stopLength);
     void setMarkState(int par, int index, const THighlightState &s);
     uint32_t markStateId(int par, int index) const { return m_pars[size_t(par)].marks[size_t(index)].state; }
-    const THighlightState &markState(int par, int index) const { return m_states[markStateId(par, index)]; }
+    const THighlightState &markState(int par, int index) const { return stateRef(markStateId(par, index)); }
     // Applies `s` as a dynamic state to [a, b) (see the engine's contract).
     void applyRangeAttributes(const TPlusNavigator &a, const TPlusNavigator &b, const THighlightState &s);
     // Reserves room for n more marks in a paragraph.
@@ -236,7 +245,7 @@ public:
     }
 
     // ---- engine services: paragraph states, flags, text --------------------
-    const THighlightState &startState(int par) const { return m_states[m_pars[size_t(par)].startState]; }
+    const THighlightState &startState(int par) const { return stateRef(m_pars[size_t(par)].startState); }
     void setStartState(int par, const THighlightState &s) { m_pars[size_t(par)].startState = internState(s); }
     uint8_t flags(int par) const { return m_pars[size_t(par)].flags; }
     void setFlags(int par, uint8_t f) { m_pars[size_t(par)].flags |= f; }
@@ -296,6 +305,9 @@ private:
     void dropPending();
     void makeRoomForEdits(int par);
     void reparse(int par);
+    void insertMarkId(TPlusNavigator &nav, uint32_t id);
+    // The first mark at an offset >= off (> off when `after`).
+    static int searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);
     void joinRaw(int par);
@@ -304,7 +316,22 @@ private:
     std::vector<MemoParagraph> m_pars;
     mutable std::vector<int64_t> m_starts;  // prefix sums, valid below m_startsValid
     mutable int m_startsValid = 0;
-    std::deque<THighlightState> m_states;  // a deque: references stay valid as states are added
+    // States by id, in blocks: references stay valid as states are added.
+    static constexpr uint32_t kStateBlock = 256;
+    std::vector<std::unique_ptr<THighlightState[]>> m_stateBlocks;
+    uint32_t m_stateCount = 0;
+    const THighlightState &stateRef(uint32_t id) const { return m_stateBlocks[id / kStateBlock][id % kStateBlock]; }
+    uint32_t addState(const THighlightState &s);
+    struct RecentState {
+        THighlightState state;
+        uint32_t id = 0;
+    };
+    RecentState m_recent[4] = {};  // last states interned (all plain, id 0, at first)
+    uint32_t m_recentNext = 0;
+    struct StopChange {
+        uint32_t from = UINT32_MAX, to = 0;
+        uint8_t length = 0;
+    } m_lastStop;  // setMarkStopLength's last change
     struct StateHash {
         size_t operator()(const THighlightState &s) const;
     };
@@ -372,8 +399,19 @@ public:
     bool normalized() const { return m_passed == kAllMarks; }
 
     // Index of the first mark of the paragraph that the position has not passed.
-    int markIndex() const;
-    uint32_t stateId() const;
+    int markIndex() const
+    {
+        int lo = m_memo->marksLowerBound(m_par, m_off);
+        if (m_passed == 0)
+            return lo;
+        int hi = m_memo->marksUpperBound(m_par, m_off);
+        return lo + int(std::min<uint32_t>(m_passed, uint32_t(hi - lo)));
+    }
+    uint32_t stateId() const
+    {
+        int idx = markIndex();
+        return idx > 0 ? m_memo->markStateId(m_par, idx - 1) : m_memo->paragraph(m_par).startState;
+    }
     const THighlightState &state() const { return m_memo->state(stateId()); }
     // The character at the position: CR at the paragraph end, LF after it.
     uint8_t charAt() const;
@@ -400,7 +438,7 @@ private:
 
 template <class F> void MemoText::forEachRun(int par, F &&f) const
 {
-    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, m_states[id]); });
+    forEachRunId(par, [&](int from, int to, uint32_t id) { f(from, to, stateRef(id)); });
 }
 
 template <class F> void MemoText::forEachRunId(int par, F &&f) const

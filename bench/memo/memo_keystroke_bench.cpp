@@ -72,6 +72,8 @@ struct Result {
     // '{' and a quote typed in the middle, then the rest of the line brought
     // up to date (what scrolling to its end or an export needs), ms.
     double braceKey = 0, braceRest = 0, quoteKey = 0, quoteRest = 0;
+    // Enter in the middle (the line split in two) and Backspace joining it again, ms.
+    double enter = 0, join = 0;
 };
 
 Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
@@ -145,6 +147,14 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         QTest::keyClick(&memo, Qt::Key_Backspace);
         QApplication::processEvents();
     }
+    t.restart();
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QApplication::processEvents();
+    r.enter = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    QApplication::processEvents();
+    r.join = double(t.nsecsElapsed()) / 1e6;
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -259,6 +269,7 @@ int main(int argc, char **argv)
                 std::printf("    then '{' %.2f ms and the rest of the line after it %.1f ms; a quote %.2f ms and the rest"
                             " %.1f ms (the line's full highlight %.1f ms)\n",
                             r.braceKey, r.braceRest, r.quoteKey, r.quoteRest, full);
+                std::printf("    Enter in the middle %.1f ms, Backspace joining the line again %.1f ms\n", r.enter, r.join);
             }
             std::fflush(stdout);
         }

@@ -147,10 +147,13 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         QTest::keyClick(&memo, Qt::Key_Backspace);
         QApplication::processEvents();
     }
+    const int64_t beforeEnter = memo.caretOffset();
     t.restart();
     QTest::keyClick(&memo, Qt::Key_Return);
     QApplication::processEvents();
     r.enter = double(t.nsecsElapsed()) / 1e6;
+    // The break and any indentation Enter added go with one Backspace.
+    memo.setSelection(beforeEnter, memo.caretOffset());
     t.restart();
     QTest::keyClick(&memo, Qt::Key_Backspace);
     QApplication::processEvents();

@@ -196,7 +196,8 @@ private:
     int scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &delimiters, bool span);
     bool FindStopKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
     bool FindStartKey(Pass &ps, TPlusNavigator &A, TPlusNavigator &C);
-    bool isBodyMark(const MemoText &m, int par, int off) const;
+    // Whether mark `index` of paragraph par is the body mark of a range with a body.
+    bool isBodyMark(const MemoText &m, int par, int index) const;
 
     // Characters that may begin a key, per scope (built when preparing).
     struct ScopeTable {
@@ -207,7 +208,11 @@ private:
         std::vector<int> keys;
     };
     std::vector<ScopeTable> m_scopeTables;
+    std::vector<TCharSet> m_stopSets;  // per key: the bytes of its stop key but 0 (character sets)
     const ScopeTable *tableFor(int32_t scope) const;
+    mutable const ScopeTable *m_lastTable = nullptr;  // tableFor's last answer, for m_lastScope
+    mutable int32_t m_lastScope = 0;
+    mutable bool m_lastKnown = false;
 };
 
 // The keyword pass.

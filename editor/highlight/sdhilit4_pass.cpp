@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace toolbox {
 
@@ -55,6 +56,7 @@ struct RestoreWalks {
     // walks before it, while those after it stop at the edit.
     static constexpr size_t kPerTarget = 4;
     std::array<std::array<RestoreWalk, kPerTarget>, kScopeDepth + 1> byTarget{};
+    size_t used = 0;                    // targets from here on were never filled
     int lastPar = -1, lastOffset = -1;  // no walk ends after this place
 
     // Marks from (par, off) on may change. A walk keeps the marks before them:
@@ -64,7 +66,7 @@ struct RestoreWalks {
     {
         if (par > lastPar || (par == lastPar && off > lastOffset))
             return;
-        for (auto &slot : byTarget)
+        for (auto &slot : std::span(byTarget).first(used))
             for (RestoreWalk &w : slot) {
                 if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
                     continue;
@@ -82,25 +84,26 @@ struct RestoreWalks {
 
 RestoreWalks g_walks;
 
-// A long line made of ranges: once its marks fill their array, the array is
-// sized from the part parsed so far, instead of doubling (every doubling
-// moves and touches the whole array again). Never less than doubled, so the
-// growth stays geometric; an estimate far too high is trimmed at the line end.
+// A line full of ranges: once its marks (8 or more) fill their array, the
+// array is sized from the part parsed so far, instead of doubling (every
+// doubling moves and touches the whole array again). Never less than doubled,
+// so the growth stays geometric; an estimate far too high is trimmed at the
+// line end.
 void growMarks(MemoText &m, int par, int off)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
     const size_t n = mk.size();
-    if (n < 4096 || n != mk.capacity() || off <= 0)
+    if (n < 8 || n != mk.capacity() || off <= 0)
         return;
     const size_t L = size_t(m.paragraphLength(par));
-    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 64;
+    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 8;
     m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
 }
 
 void trimMarks(MemoText &m, int par)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
-    if (mk.capacity() > 4096 && mk.capacity() > 2 * mk.size()) {
+    if (mk.capacity() > 2 * mk.size() + 16) {
         std::vector<MemoMark> copy(mk.begin(), mk.end());
         m.swapMarks(par, copy);
     }
@@ -163,9 +166,15 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         k.DelimBeforeStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.front()));
         k.DelimAfterStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.back()));
     }
+    m_stopSets.assign(m_keys.size(), TCharSet{});
+    for (size_t ki = 0; ki < m_keys.size(); ++ki)
+        for (char c : m_keys[ki].StopKey)
+            if (c != 0)
+                m_stopSets[ki].include(uint8_t(c));
     // Which characters can begin a key, per scope: lets the scan skip text
     // where no key of the current context could start.
     m_scopeTables.clear();
+    m_lastKnown = false;
     for (size_t ki = 0; ki < m_keys.size(); ++ki) {
         const TStartStopKey &k = m_keys[ki];
         auto it = std::find_if(m_scopeTables.begin(), m_scopeTables.end(),
@@ -212,10 +221,17 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
 
 const TScopeDependantStartStopKeyList::ScopeTable *TScopeDependantStartStopKeyList::tableFor(int32_t scope) const
 {
+    if (m_lastKnown && m_lastScope == scope)
+        return m_lastTable;
+    m_lastTable = nullptr;
     for (const ScopeTable &t : m_scopeTables)
-        if (t.scope == scope)
-            return &t;
-    return nullptr;
+        if (t.scope == scope) {
+            m_lastTable = &t;
+            break;
+        }
+    m_lastScope = scope;
+    m_lastKnown = true;
+    return m_lastTable;
 }
 
 // ---------------------------------------------------------------------------
@@ -300,7 +316,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 while (q < W && at(q) >= lo && at(q) <= hi)
                     ++q;
             else
-                while (q < W && at(q) != 0 && K->StopKey.find(char(at(q))) != std::string::npos)
+                while (q < W && m_stopSets[size_t(top)].contains(at(q)))
                     ++q;
             // The line break is a character outside every span and set: a
             // number ends with its line and never runs on into the next one.
@@ -356,7 +372,11 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
             const int target = s.level() - 1;
-            auto *walks = target >= -1 && target < kScopeDepth ? &g_walks.byTarget[size_t(target + 1)] : nullptr;
+            decltype(&g_walks.byTarget[0]) walks = nullptr;
+            if (target >= -1 && target < kScopeDepth) {
+                walks = &g_walks.byTarget[size_t(target + 1)];
+                g_walks.used = std::max(g_walks.used, size_t(target + 2));
+            }
             RestoreWalk *via = nullptr;
             auto jump = [&] {
                 if (!walks)
@@ -446,13 +466,9 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     return found;
 }
 
-bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int off) const
+bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int index) const
 {
-    int lo = m.marksLowerBound(par, off);
-    const auto &mk = m.paragraph(par).marks;
-    if (size_t(lo) >= mk.size() || int(mk[size_t(lo)].offset) != off)
-        return false;
-    const THighlightState &s = m.state(mk[size_t(lo)].state);
+    const THighlightState &s = m.markState(par, index);
     int k = s.topKey();
     return k >= 0 && k < Count() && m_keys[size_t(k)].KeyType == 1 && s.StartSpan == 0 &&
            s.Context == int16_t(m_keys[size_t(k)].Context + 0x2000);
@@ -462,8 +478,18 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
 {
     MemoText &m = ps.memo;
     A.normalize();
-    const THighlightState &s = A.state();
     const int par = A.paragraph();
+    const MemoParagraph &P = m.paragraph(par);
+    // A has passed every mark at its place; the pass has written at most a
+    // few marks after it.
+    const int nm = int(P.marks.size());
+    const MemoMark *const marks = P.marks.data();  // erasing marks never moves the array
+    int ia = nm;
+    while (ia > 0 && int(marks[ia - 1].offset) > A.offset() && nm - ia < 8)
+        --ia;
+    if (ia > 0 && int(marks[ia - 1].offset) > A.offset())
+        ia = m.marksUpperBound(par, A.offset());
+    const THighlightState &s = ia > 0 ? m.markState(par, ia - 1) : m.startState(par);
     const std::string_view text = m.paragraphText(par);
     const int L = int(text.size());
     if (s.level() >= 15 || m_keys.empty() || L == 0)
@@ -475,31 +501,40 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     const int W = cOff - A.offset() + lb + la;
     const char *w = text.data() + ws;
 
-    const MemoParagraph &P = m.paragraph(par);
-    const int nm = int(P.marks.size());
-    int mi = m.marksLowerBound(par, ws);
-    int ctx = (mi > 0 ? m.state(P.marks[size_t(mi - 1)].state) : m.state(P.startState)).context();
+    // The first mark at or after ws: a few steps back from A's.
+    int mi = ia;
+    for (int n = 0; mi > 0 && int(marks[mi - 1].offset) >= ws; ++n, --mi)
+        if (n == 8) {
+            mi = m.marksLowerBound(par, ws);
+            break;
+        }
+    uint32_t ctxId = mi > 0 ? marks[mi - 1].state : P.startState;  // the state ctx is taken from
+    int ctx = m.state(ctxId).context();
     const ScopeTable *table = tableFor(ctx);
     int tableCtx = ctx;
     const int pEnd = W - la;
 
     for (int p = 0; p <= pEnd; ++p) {
         // Follow the context through the marks met up to p.
-        if (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
-            while (mi < nm && int(P.marks[size_t(mi)].offset) <= ws + p) {
-                ctx = m.state(P.marks[size_t(mi)].state).context();
+        if (mi < nm && int(marks[mi].offset) <= ws + p) {
+            while (mi < nm && int(marks[mi].offset) <= ws + p) {
+                ctxId = marks[mi].state;
                 ++mi;
             }
+            ctx = m.state(ctxId).context();
             if (ctx != tableCtx) {
                 table = tableFor(ctx);
                 tableCtx = ctx;
             }
         }
         if (!table) {
-            // No key lives in this context: jump to the next mark.
+            // No key lives in this context: jump to the next mark that can
+            // change it (marks of the same state, as in $$$$, cannot).
+            while (mi < nm && marks[mi].state == ctxId && int(marks[mi].offset) <= ws + pEnd)
+                ++mi;
             if (mi >= nm)
                 break;
-            p = std::max(p, int(P.marks[size_t(mi)].offset) - ws - 1);
+            p = std::max(p, int(marks[mi].offset) - ws - 1);
             continue;
         }
         if (p >= W || !table->first[uint8_t(w[p])])
@@ -577,11 +612,15 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
             // A body mark at P (the nested start text follows the enclosing
             // start text directly, as in asm{...}) stays: overwriting it would
             // lose the body, and the range's restore state would bring back
-            // the start text's attributes instead of the body's.
-            if (isBodyMark(m, par, Poff))
+            // the start text's attributes instead of the body's. The marks at
+            // P end at mi (nothing before it has changed since the scan).
+            int first = mi;
+            while (first > 0 && int(marks[first - 1].offset) == Poff)
+                --first;
+            if (first == mi || isBodyMark(m, par, first))
                 m.insertMark(pos, st);
             else
-                m.overwriteMark(pos, st);
+                m.setMarkState(par, first, st);
             if (K.KeyType == 1) {
                 THighlightState body = st;
                 body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);
@@ -652,7 +691,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
     // The scratch positions are shared: one pass at a time.
     if (g_passRunning || !start.memo())
         return -1;
-    if (!Prepared)
+    if (!Prepared || m_stopSets.size() != m_keys.size())
         PrepareKeys(D);
     MemoText &m = *start.memo();
     g_passRunning = true;

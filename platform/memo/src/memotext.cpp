@@ -940,12 +940,17 @@ const THighlightState &MemoText::stateAtChar(int par, int off) const
 // are looked at first, and a long line's array is searched only further back.
 int MemoText::searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after)
 {
-    auto before = [&](const MemoMark &m) { return after ? m.offset <= off : m.offset < off; };
+    // The first index whose offset is >= bound (the last one below it + 1).
+    const uint32_t bound = after ? off + 1 : off;
     size_t i = mk.size();
-    for (int n = 0; n < 8; ++n, --i)
-        if (i == 0 || before(mk[i - 1]))
+    for (int n = 0; n < 8 && i > 0; ++n, --i)
+        if (mk[i - 1].offset < bound)
             return int(i);
-    return int(std::partition_point(mk.begin(), mk.begin() + std::ptrdiff_t(i), before) - mk.begin());
+    if (i == 0)
+        return 0;
+    return int(std::partition_point(mk.begin(), mk.begin() + std::ptrdiff_t(i),
+                                    [&](const MemoMark &m) { return m.offset < bound; }) -
+               mk.begin());
 }
 
 bool MemoText::findLastMarkBefore(TPlusNavigator &nav, bool acrossParagraphs) const
@@ -986,8 +991,13 @@ void MemoText::insertMarkId(TPlusNavigator &nav, uint32_t id)
 
 void MemoText::overwriteMarkId(TPlusNavigator &nav, uint32_t id)
 {
-    int lo = marksLowerBound(nav.m_par, nav.m_off);
     auto &mk = m_pars[size_t(nav.m_par)].marks;
+    if (mk.empty() || mk.back().offset < uint32_t(nav.m_off)) {
+        mk.push_back(MemoMark{uint32_t(nav.m_off), id});  // a pass moving forward
+        nav.m_passed = TPlusNavigator::kAllMarks;
+        return;
+    }
+    int lo = marksLowerBound(nav.m_par, nav.m_off);
     if (size_t(lo) < mk.size() && int(mk[size_t(lo)].offset) == nav.m_off)
         mk[size_t(lo)].state = id;
     else

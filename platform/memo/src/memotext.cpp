@@ -894,21 +894,17 @@ void MemoText::prepareParagraph(int P, int upTo)
         end.setParOffset(P, paragraphLength(P));
         m_highlighter->HighlightKeywords(start, end);
     }
-    const bool first = !(m_pars[size_t(P)].flags & pfLaidOut);
     setFlags(P, pfKeywordsApplied | pfLaidOut);
-    if (first)
-        makeRoomForEdits(P);
 }
 
-// The first keystroke in a long line should not pay for growing its text and
-// marks, or for the pages of the buffer that holds the old marks while the
-// line is re-highlighted in part: that room is made when the line is first
-// highlighted.
-void MemoText::makeRoomForEdits(int P)
+bool MemoText::makeRoomForEdits(int P)
 {
+    if (P < 0 || P >= paragraphCount())
+        return false;
     MemoParagraph &p = m_pars[size_t(P)];
-    if (p.length() < std::max(spanFromLength, 65536) || !m_highlighter || !m_highlighter->SupportsSpans())
-        return;
+    if (p.length() < std::max(spanFromLength, 65536) || !m_highlighter || !m_highlighter->SupportsSpans() ||
+        !(p.flags & pfStartStopParsed))
+        return false;
     const size_t n = p.marks.size();
     if (p.marks.capacity() < n + n / 32 + 64)
         p.marks.reserve(n + n / 8 + 64);
@@ -918,6 +914,7 @@ void MemoText::makeRoomForEdits(int P)
         m_pending.old.assign(n + n / 8, MemoMark{});
         m_pending.old.clear();
     }
+    return true;
 }
 
 void MemoText::prepareAll()

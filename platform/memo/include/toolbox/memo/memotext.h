@@ -285,6 +285,11 @@ public:
     // Brings the pending re-parse of paragraph par on to at least `off`
     // (to the paragraph's end by default).
     void completeParagraph(int par, int off = INT32_MAX);
+    // Makes room for edits in a long highlighted paragraph (spare room in its
+    // text and marks, the pages of the buffer a re-highlight in part uses),
+    // so that the first keystroke there does not pay for it; a view calls it
+    // when idle after showing the paragraph. False when there is nothing to do.
+    bool makeRoomForEdits(int par);
 
     // ---- values kept for the engine ----------------------------------------
     THighlightState comparisonState;
@@ -315,7 +320,6 @@ private:
     void continueSpan(int until);
     bool joinOldMarks(int at);
     void dropPending();
-    void makeRoomForEdits(int par);
     void reparse(int par);
     void insertMarkId(TPlusNavigator &nav, uint32_t id);
     // The first mark at an offset >= off (> off when `after`).

@@ -626,7 +626,8 @@ uint8_t MemoText::reuseFlags(uint8_t f)
 void MemoText::clearFlags(int par, uint8_t f)
 {
     MemoParagraph &p = m_pars[size_t(par)];
-    if ((f & pfStartStopParsed) && (p.flags & pfStartStopParsed) && spansFor(p)) {
+    // (A paragraph re-parsed in part holds only part of its marks.)
+    if ((f & pfStartStopParsed) && (p.flags & pfStartStopParsed) && spansFor(p) && m_pending.par != par) {
         p.flags = uint8_t(p.flags | reuseFlags(p.flags));
         p.reuseFrom = 0;
     }

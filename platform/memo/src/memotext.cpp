@@ -648,6 +648,12 @@ void MemoText::startSpan(int par, int r, int floor, bool keywords)
     pd.hasPrev = ir > 0;
     if (ir > 0)
         pd.oldPrev = mk[size_t(ir - 1)];
+    if (ir == 0) {
+        // All of them: the arrays change places instead.
+        pd.old.swap(mk);
+        mk.clear();
+        return;
+    }
     pd.old.assign(mk.begin() + ir, mk.end());
     mk.resize(size_t(ir));
 }
@@ -794,10 +800,24 @@ bool MemoText::joinOldMarks(int at)
     if (newPre && (newPre->offset != oldPre->offset || !sameButStop(newPre->state, oldPre->state)))
         return false;
     const MemoMark pre = oldPre ? *oldPre : MemoMark{};
-    mk.resize(size_t(i1));
-    if (newPre)
-        mk.back() = pre;
-    mk.insert(mk.end(), pd.old.begin() + j1, pd.old.end());
+    std::vector<MemoMark> &old = pd.old;
+    if (size_t(i1) < old.size() - size_t(j1)) {
+        // Fewer new marks than old ones to take back: the new ones go in
+        // front of those in the old array, which becomes the paragraph's.
+        if (i1 < j1)
+            old.erase(old.begin(), old.begin() + (j1 - i1));
+        else if (i1 > j1)
+            old.insert(old.begin(), size_t(i1 - j1), MemoMark{});
+        std::copy(mk.begin(), mk.begin() + i1, old.begin());
+        if (newPre)
+            old[size_t(i1 - 1)] = pre;
+        mk.swap(old);
+    } else {
+        mk.resize(size_t(i1));
+        if (newPre)
+            mk.back() = pre;
+        mk.insert(mk.end(), old.begin() + j1, old.end());
+    }
     m_highlighter->MarksReplaced(*this, par, int(pre.offset));
     invalidateLivePositions(par, int(pre.offset));
     return true;

@@ -431,7 +431,7 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     if (parsedUpTo > par)
         parsedUpTo = par;
     notifyReplaced(par, 1, k);
-    afterEdit(par, off, paragraphLength(par), true);
+    afterEdit(par, off, paragraphLength(par));
     return {lastPar, lastLen};
 }
 
@@ -527,7 +527,7 @@ void MemoText::splitParagraph(TextPos at)
     settlePending(at.par, false);
     splitRaw(at.par, at.off);
     notifyReplaced(at.par, 1, 2);
-    afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par), true);
+    afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par));
 }
 
 void MemoText::joinParagraphs(int i)

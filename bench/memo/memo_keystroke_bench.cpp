@@ -69,6 +69,11 @@ struct Result {
     std::vector<double> keys;        // per key (median over runs), ms
     double worst = 0;                // slowest single keystroke, ms
     bool painted = true;             // every keystroke was followed by a paint
+    // '{' and a quote typed in the middle, then the rest of the line brought
+    // up to date (what scrolling to its end or an export needs), ms.
+    double braceKey = 0, braceRest = 0, quoteKey = 0, quoteRest = 0;
+    // Enter in the middle (the line split in two) and Backspace joining it again, ms.
+    double enter = 0, join = 0;
 };
 
 Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
@@ -129,6 +134,30 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
     }
     for (auto &v : per)
         r.keys.push_back(median(v));
+    // A key that may re-colour the rest of the line: the keystroke shows only
+    // what is visible; the rest follows when it is needed.
+    for (int which = 0; which < 2; ++which) {
+        t.restart();
+        QTest::keyClick(&memo, which == 0 ? Qt::Key_BraceLeft : Qt::Key_Apostrophe, Qt::NoModifier, 0);
+        QApplication::processEvents();
+        (which == 0 ? r.braceKey : r.quoteKey) = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        memo.memoText().completeParagraph(memo.caretPos().par);
+        (which == 0 ? r.braceRest : r.quoteRest) = double(t.nsecsElapsed()) / 1e6;
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QApplication::processEvents();
+    }
+    const int64_t beforeEnter = memo.caretOffset();
+    t.restart();
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QApplication::processEvents();
+    r.enter = double(t.nsecsElapsed()) / 1e6;
+    // The break and any indentation Enter added go with one Backspace.
+    memo.setSelection(beforeEnter, memo.caretOffset());
+    t.restart();
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    QApplication::processEvents();
+    r.join = double(t.nsecsElapsed()) / 1e6;
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -231,6 +260,20 @@ int main(int argc, char **argv)
             }
             std::printf("  worst %6.2f  RATIO to ordinary (worst key) %6.2f%s  (target: every key < 10 ms)\n", r.worst,
                         worstRatio, r.painted ? "" : "  NOT ALL PAINTED");
+            if (!isPeer && kind.name.find("one 5 MB") != std::string::npos) {
+                // The line's full highlight, for scale.
+                MemoText m;
+                m.setHighlighter(&h);
+                m.loadFromBytes(kind.text);
+                QElapsedTimer ft;
+                ft.start();
+                m.prepareAll();
+                const double full = double(ft.nsecsElapsed()) / 1e6;
+                std::printf("    then '{' %.2f ms and the rest of the line after it %.1f ms; a quote %.2f ms and the rest"
+                            " %.1f ms (the line's full highlight %.1f ms)\n",
+                            r.braceKey, r.braceRest, r.quoteKey, r.quoteRest, full);
+                std::printf("    Enter in the middle %.1f ms, Backspace joining the line again %.1f ms\n", r.enter, r.join);
+            }
             std::fflush(stdout);
         }
     }

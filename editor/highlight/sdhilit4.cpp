@@ -290,11 +290,14 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
     const bool lastParagraph = par == memo.paragraphCount() - 1;
     const int L = memo.paragraphLength(par);
     // Marks before the last one ahead of the first occurrence stay as they
-    // are: a few keywords in a long line do not copy all of its marks.
+    // are: a few keywords at the end of a long line's marks do not copy all
+    // of them. Otherwise the line's marks are built anew and swapped in.
     int firstAt = occ[0].offset;
     for (size_t k = 1; k < count; ++k)
         firstAt = std::min(firstAt, occ[k].offset);
-    const size_t keep = size_t(std::max(0, memo.marksLowerBound(par, firstAt) - 1));
+    size_t keep = size_t(std::max(0, memo.marksLowerBound(par, firstAt) - 1));
+    if (keep * 2 < in.size())
+        keep = 0;
     out.clear();
     out.reserve(in.size() - keep + 2 * count);
     size_t r = keep;
@@ -374,7 +377,10 @@ void markOccurrences(MemoText &memo, const TScopeDependantKeywordList &list, int
         appliedAny = true;
     }
     out.insert(out.end(), in.begin() + std::ptrdiff_t(r), in.end());
-    memo.spliceMarks(par, int(keep), out);
+    if (keep == 0)
+        memo.swapMarks(par, out);
+    else
+        memo.spliceMarks(par, int(keep), out);
 }
 
 } // namespace

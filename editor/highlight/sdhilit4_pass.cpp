@@ -52,26 +52,33 @@ struct RestoreWalk {
 struct RestoreWalks {
     const MemoText *memo = nullptr;
     int paragraphs = 0;
-    std::array<RestoreWalk, kScopeDepth + 1> byTarget{};  // by target level + 1
-    size_t used = 0;  // slots from here on were never filled
+    // By target level + 1, a few each: an edit in a long line leaves the
+    // walks before it, while those after it stop at the edit.
+    static constexpr size_t kPerTarget = 4;
+    std::array<std::array<RestoreWalk, kPerTarget>, kScopeDepth + 1> byTarget{};
+    size_t used = 0;                    // targets from here on were never filled
+    int lastPar = -1, lastOffset = -1;  // no walk ends after this place
 
     // Marks from (par, off) on may change. A walk keeps the marks before them:
     // an edit in a long line re-parses only from a little before the edit,
     // and the walks there still jump over the unchanged part before it.
     void touched(int par, int off)
     {
-        for (RestoreWalk &w : std::span(byTarget).first(used)) {
-            if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
-                continue;
-            const int keep = memo->marksLowerBound(par, off) - 1;
-            if (keep >= 0 && (par > w.resultPar || (par == w.resultPar && keep >= w.resultIndex))) {
-                w.endPar = par;
-                w.endIndex = keep;
-                w.endOffset = int(memo->paragraph(par).marks[size_t(keep)].offset);
-            } else {
-                w.valid = false;
+        if (par > lastPar || (par == lastPar && off > lastOffset))
+            return;
+        for (auto &slot : std::span(byTarget).first(used))
+            for (RestoreWalk &w : slot) {
+                if (!w.valid || w.endPar < par || (w.endPar == par && w.endOffset < off))
+                    continue;
+                const int keep = memo->marksLowerBound(par, off) - 1;
+                if (keep >= 0 && (par > w.resultPar || (par == w.resultPar && keep >= w.resultIndex))) {
+                    w.endPar = par;
+                    w.endIndex = keep;
+                    w.endOffset = int(memo->paragraph(par).marks[size_t(keep)].offset);
+                } else {
+                    w.valid = false;
+                }
             }
-        }
     }
 };
 
@@ -373,18 +380,23 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
             const int target = s.level() - 1;
-            RestoreWalk *walk = nullptr;
+            decltype(&g_walks.byTarget[0]) walks = nullptr;
             if (target >= -1 && target < kScopeDepth) {
-                walk = &g_walks.byTarget[size_t(target + 1)];
+                walks = &g_walks.byTarget[size_t(target + 1)];
                 g_walks.used = std::max(g_walks.used, size_t(target + 2));
             }
+            RestoreWalk *via = nullptr;
             auto jump = [&] {
-                if (walk && walk->covers(rp, ri) && walk->resultPar < m.paragraphCount() &&
-                    walk->resultIndex < std::max<int>(1, int(m.paragraph(walk->resultPar).marks.size()))) {
-                    rp = walk->resultPar;
-                    ri = walk->resultIndex;
-                    return true;
-                }
+                if (!walks)
+                    return false;
+                for (RestoreWalk &w : *walks)
+                    if (w.covers(rp, ri) && w.resultPar < m.paragraphCount() &&
+                        w.resultIndex < std::max<int>(1, int(m.paragraph(w.resultPar).marks.size()))) {
+                        rp = w.resultPar;
+                        ri = w.resultIndex;
+                        via = &w;
+                        return true;
+                    }
                 return false;
             };
             bool jumped = jump();
@@ -406,8 +418,28 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             }
             rs = st;
             rId = st->StartSpan == 0 ? (ri > 0 ? m.markStateId(rp, ri - 1) : m.paragraph(rp).startState) : ~0u;
-            if (walk)
-                *walk = {true, rp, ri, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset)};
+            if (walks) {
+                // The walk that this one ended through now reaches back from
+                // M; otherwise it takes a place of its own.
+                RestoreWalk *w = via;
+                if (!w) {
+                    // A free place, else the walk that reaches back least far.
+                    w = &(*walks)[0];
+                    for (RestoreWalk &e : *walks) {
+                        if (!e.valid) {
+                            w = &e;
+                            break;
+                        }
+                        if (e.resultPar > w->resultPar || (e.resultPar == w->resultPar && e.resultIndex > w->resultIndex))
+                            w = &e;
+                    }
+                }
+                *w = {true, rp, ri, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset)};
+                if (Mpar > g_walks.lastPar || (Mpar == g_walks.lastPar && w->endOffset > g_walks.lastOffset)) {
+                    g_walks.lastPar = Mpar;
+                    g_walks.lastOffset = w->endOffset;
+                }
+            }
         }
         if (K->KeyType == 1) {
             THighlightState stop = *rs;

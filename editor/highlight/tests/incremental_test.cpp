@@ -277,7 +277,7 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
     std::mt19937 rng(seed + 400);
     const char *const units[] = {"x := 1 + $FF; begin end; ", "''", "{}", "$", "asm mov eax, 1 {c} end; (* x *) ",
                                  "'a'#13'b' // c"};
-    const char *const typed[] = {"x", "{", "}", "'", "$", "(*", "*)", "end", "asm", " ", "1", "//", "begin"};
+    const char *const typed[] = {"x", "{", "}", "'", "$", "(*", "*)", "end", "asm", " ", "1", "//", "begin", "\r\n"};
     TOOPHighlighter h, fresh;
     h.LoadEditorDesign();
     fresh.LoadEditorDesign();
@@ -304,10 +304,15 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
                 const char *t = typed[rng() % std::size(typed)];
                 m.insertText({par, caret}, t);
                 what = std::string("type '") + t + "'";
-            } else {
+            } else if (rng() % 4 || par + 1 >= m.paragraphCount()) {
                 const int n = std::uniform_int_distribution<int>(1, 4)(rng);
                 m.deleteText({par, caret}, {par, std::min(m.paragraphLength(par), caret + n)});
                 what = "delete " + std::to_string(n);
+            } else {
+                // The line break after the line: the next line joins it.
+                caret = m.paragraphLength(par);
+                m.deleteText({par, caret}, {par + 1, 0});
+                what = "join";
             }
             lastEdits += what + " at " + std::to_string(caret) + "; ";
             // The view shows up to a little past the caret.

@@ -627,6 +627,15 @@ void MemoLayout::summarize(int p, LongChunk &c, int to) const
 {
     double x = 0, a = 0;
     bool tab = false;
+    const std::string_view t = m_text.paragraphText(p);
+    if (m_fixedAdv > 0 && !usesStates(p) && m_text.encoding() != TextEncoding::Utf8 &&
+        !std::memchr(t.data() + c.start, '\t', size_t(to - c.start))) {
+        // Every byte as wide as the next and no tab: the width at once.
+        c.tab = false;
+        c.a = double(to - c.start) * m_fixedAdv;
+        c.c = 0;
+        return;
+    }
     walk(p, c.start, to, [&](int, uint8_t ch, float adv) {
         if (ch != '\t')
             x += adv;

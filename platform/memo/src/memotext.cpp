@@ -287,14 +287,30 @@ void MemoText::splitRaw(int par, int off)
         MemoParagraph &p = m_pars[size_t(par)];
         off = std::clamp(off, 0, p.length());
         tail.text = p.text.substr(size_t(off));
-        // The tail starts in the state its first character had.
+        // The tail starts in the state its first character had, and its
+        // marks are those of the parse of the whole line.
+        tail.flags = reuseFlags(p.flags);
+        if (!(p.flags & pfStartStopParsed))
+            tail.reuseFrom = uint32_t(std::max(0, int(p.reuseFrom) - off));
         tail.startState = p.startState;
         int hi = marksUpperBound(par, off);
         if (hi > 0)
             tail.startState = p.marks[size_t(hi - 1)].state;
-        for (size_t k = size_t(hi); k < p.marks.size(); ++k)
-            tail.marks.push_back({p.marks[k].offset - uint32_t(off), p.marks[k].state});
-        p.marks.resize(size_t(hi));
+        // The larger part keeps the array (a long line is split without
+        // copying most of its marks into new memory).
+        if (p.marks.size() - size_t(hi) > size_t(hi)) {
+            std::vector<MemoMark> head(p.marks.begin(), p.marks.begin() + hi);
+            tail.marks.swap(p.marks);
+            tail.marks.erase(tail.marks.begin(), tail.marks.begin() + hi);
+            p.marks.swap(head);
+            for (MemoMark &m : tail.marks)
+                m.offset -= uint32_t(off);
+        } else {
+            tail.marks.reserve(p.marks.size() - size_t(hi));
+            for (size_t k = size_t(hi); k < p.marks.size(); ++k)
+                tail.marks.push_back({p.marks[k].offset - uint32_t(off), p.marks[k].state});
+            p.marks.resize(size_t(hi));
+        }
         p.text.resize(size_t(off));
     }
     m_pars.insert(m_pars.begin() + par + 1, std::move(tail));
@@ -312,18 +328,33 @@ void MemoText::splitRaw(int par, int off)
         parsedUpTo = par;
 }
 
-void MemoText::joinRaw(int par)
+bool MemoText::joinRaw(int par)
 {
     MemoParagraph &p = m_pars[size_t(par)];
     MemoParagraph &q = m_pars[size_t(par + 1)];
+    // Both parsed alike: the joined marks are a parse but where they meet.
+    const uint8_t both = pfStartStopParsed | pfKeywordsApplied;
+    const bool parsed = (p.flags & pfStartStopParsed) && (q.flags & pfStartStopParsed) &&
+                        (p.flags & both) == (q.flags & both);
     uint32_t L = uint32_t(p.text.size());
     p.text += q.text;
     // The joined part keeps its looks until the passes run: its start state
     // becomes a mark where it begins.
-    if (q.startState != (p.marks.empty() ? p.startState : p.marks.back().state))
-        p.marks.push_back({L, q.startState});
-    for (const MemoMark &m : q.marks)
-        p.marks.push_back({m.offset + L, m.state});
+    const bool startMark = q.startState != (p.marks.empty() ? p.startState : p.marks.back().state);
+    for (MemoMark &m : q.marks)
+        m.offset += L;
+    if (q.marks.size() > p.marks.size()) {
+        // The larger array takes the other's marks in front.
+        if (startMark)
+            q.marks.insert(q.marks.begin(), MemoMark{L, q.startState});
+        q.marks.insert(q.marks.begin(), p.marks.begin(), p.marks.end());
+        p.marks.swap(q.marks);
+    } else {
+        p.marks.reserve(p.marks.size() + q.marks.size() + 1);
+        if (startMark)
+            p.marks.push_back({L, q.startState});
+        p.marks.insert(p.marks.end(), q.marks.begin(), q.marks.end());
+    }
     m_pars.erase(m_pars.begin() + par + 1);
     for (TPlusNavigator *nav : m_live) {
         if (nav->m_par == par + 1) {
@@ -333,6 +364,7 @@ void MemoText::joinRaw(int par)
             --nav->m_par;
     }
     dirtyFrom(par + 1);
+    return parsed;
 }
 
 TextPos MemoText::insertText(TextPos at, std::string_view bytes)
@@ -384,12 +416,16 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     }
     int lastPar = par + k - 1;
     insertInto(lastPar, 0, lines.back());
-    // Marks at the tail's start stand before the inserted text's last line.
+    // Marks at the tail's start stand before the inserted text's last line,
+    // which the tail's old marks know nothing of.
     {
         MemoParagraph &mp = m_pars[size_t(lastPar)];
-        for (MemoMark &m : mp.marks)
-            if (m.offset == 0)
-                m.offset = uint32_t(lastLen);
+        for (MemoMark &m : mp.marks) {
+            if (m.offset != 0)
+                break;
+            m.offset = uint32_t(lastLen);
+        }
+        mp.reuseFrom = uint32_t(lastLen);
     }
     dirtyFrom(par + 1);
     if (parsedUpTo > par)
@@ -459,11 +495,11 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     }
     m_pars.erase(m_pars.begin() + from.par + 1, m_pars.begin() + to.par);
     dirtyFrom(from.par + 1);
-    joinRaw(from.par);
+    const bool parsed = joinRaw(from.par);
     if (parsedUpTo > from.par)
         parsedUpTo = from.par;
     notifyReplaced(from.par, to.par - from.par + 1, 1);
-    afterEdit(from.par, from.off, from.off);
+    afterEdit(from.par, from.off, from.off, parsed);
     return removed;
 }
 
@@ -500,9 +536,9 @@ void MemoText::joinParagraphs(int i)
         return;
     settlePending(i, false);
     int L = paragraphLength(i);
-    joinRaw(i);
+    const bool parsed = joinRaw(i);
     notifyReplaced(i, 2, 1);
-    afterEdit(i, L, L);
+    afterEdit(i, L, L, parsed);
 }
 
 void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
@@ -512,6 +548,8 @@ void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
         return;
     if (inParagraph && reparseEdit(par, from, to))
         return;
+    // The marks are no reference for a parse any more.
+    m_pars[size_t(par)].flags &= uint8_t(~(pfReuseMarks | pfReuseKeywords));
     // The changed range is widened to its whole paragraph: the passes then
     // rebuild every mark of it from its start state, so no stale mark of the
     // old text survives an edit.
@@ -573,11 +611,58 @@ void MemoText::completeParagraph(int par, int off)
     continueSpan(off >= INT32_MAX - 4 * W ? INT32_MAX : off + W);
 }
 
+bool MemoText::spansFor(const MemoParagraph &p) const
+{
+    return m_highlighter && m_highlighter->SupportsSpans() && p.length() >= spanFromLength;
+}
+
+uint8_t MemoText::reuseFlags(uint8_t f)
+{
+    if (f & pfStartStopParsed)
+        return uint8_t(pfReuseMarks | ((f & pfKeywordsApplied) ? pfReuseKeywords : 0));
+    return uint8_t(f & (pfReuseMarks | pfReuseKeywords));
+}
+
+void MemoText::clearFlags(int par, uint8_t f)
+{
+    MemoParagraph &p = m_pars[size_t(par)];
+    // (A paragraph re-parsed in part holds only part of its marks.)
+    if ((f & pfStartStopParsed) && (p.flags & pfStartStopParsed) && spansFor(p) && m_pending.par != par) {
+        p.flags = uint8_t(p.flags | reuseFlags(p.flags));
+        p.reuseFrom = 0;
+    }
+    p.flags &= uint8_t(~f);
+}
+
+// A new span re-parse of paragraph par from r, its old marks from r on kept
+// aside; they may be taken back at or after `floor`.
+void MemoText::startSpan(int par, int r, int floor, bool keywords)
+{
+    std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
+    Pending &pd = m_pending;
+    const int ir = marksLowerBound(par, r);
+    pd.par = par;
+    pd.keywords = keywords;
+    pd.from = pd.pos = pd.kwTo = r;
+    pd.floor = floor;
+    pd.hasPrev = ir > 0;
+    if (ir > 0)
+        pd.oldPrev = mk[size_t(ir - 1)];
+    if (ir == 0) {
+        // All of them: the arrays change places instead.
+        pd.old.swap(mk);
+        mk.clear();
+        return;
+    }
+    pd.old.assign(mk.begin() + ir, mk.end());
+    mk.resize(size_t(ir));
+}
+
 bool MemoText::reparseEdit(int par, int from, int to)
 {
     TPlusHighlighter *h = m_highlighter;
     MemoParagraph &P = m_pars[size_t(par)];
-    if (!h->SupportsSpans() || P.length() < spanFromLength || !(P.flags & pfStartStopParsed))
+    if (!spansFor(P) || !(P.flags & pfStartStopParsed))
         return false;
     // The start state must be current (see afterEdit); the sweep may find
     // that it changed, and the paragraph then waits for it as a whole.
@@ -594,15 +679,7 @@ bool MemoText::reparseEdit(int par, int from, int to)
     Pending &pd = m_pending;
     const int ir = marksLowerBound(par, r);
     if (pd.par != par) {
-        pd.par = par;
-        pd.keywords = m_applyKeyWords && (P.flags & pfKeywordsApplied);
-        pd.from = pd.pos = pd.kwTo = r;
-        pd.floor = to + W;
-        pd.hasPrev = ir > 0;
-        if (ir > 0)
-            pd.oldPrev = mk[size_t(ir - 1)];
-        pd.old.assign(mk.begin() + ir, mk.end());
-        mk.resize(size_t(ir));
+        startSpan(par, r, to + W, m_applyKeyWords && (P.flags & pfKeywordsApplied));
     } else {
         pd.floor = std::max(pd.floor, to + W);
         if (r < pd.from) {
@@ -723,10 +800,24 @@ bool MemoText::joinOldMarks(int at)
     if (newPre && (newPre->offset != oldPre->offset || !sameButStop(newPre->state, oldPre->state)))
         return false;
     const MemoMark pre = oldPre ? *oldPre : MemoMark{};
-    mk.resize(size_t(i1));
-    if (newPre)
-        mk.back() = pre;
-    mk.insert(mk.end(), pd.old.begin() + j1, pd.old.end());
+    std::vector<MemoMark> &old = pd.old;
+    if (size_t(i1) < old.size() - size_t(j1)) {
+        // Fewer new marks than old ones to take back: the new ones go in
+        // front of those in the old array, which becomes the paragraph's.
+        if (i1 < j1)
+            old.erase(old.begin(), old.begin() + (j1 - i1));
+        else if (i1 > j1)
+            old.insert(old.begin(), size_t(i1 - j1), MemoMark{});
+        std::copy(mk.begin(), mk.begin() + i1, old.begin());
+        if (newPre)
+            old[size_t(i1 - 1)] = pre;
+        mk.swap(old);
+    } else {
+        mk.resize(size_t(i1));
+        if (newPre)
+            mk.back() = pre;
+        mk.insert(mk.end(), old.begin() + j1, old.end());
+    }
     m_highlighter->MarksReplaced(*this, par, int(pre.offset));
     invalidateLivePositions(par, int(pre.offset));
     return true;
@@ -775,6 +866,9 @@ void MemoText::sweepStartStop(int P)
     for (int i = std::max(0, parsedUpTo + 1); i <= P; ++i) {
         if (!(m_pars[size_t(i)].flags & pfStartStopParsed))
             reparse(i);
+        // The next paragraph starts with the state this one ends with.
+        if (i < P && m_pending.par == i)
+            completeParagraph(i);
     }
     parsedUpTo = P;
 }
@@ -786,6 +880,20 @@ void MemoText::reparse(int par)
     // pass, which runs after this one, puts its marks back).
     if (m_pending.par == par)
         dropPending();
+    MemoParagraph &P = m_pars[size_t(par)];
+    if ((P.flags & pfReuseMarks) && spansFor(P)) {
+        // Parsed before under another start state: again from the start,
+        // until the marks agree with those of that parse.
+        const bool kw = m_applyKeyWords && (P.flags & pfReuseKeywords);
+        const int from = int(std::min<uint32_t>(P.reuseFrom, uint32_t(P.length())));
+        P.flags = uint8_t((P.flags & ~(pfReuseMarks | pfReuseKeywords)) | pfStartStopParsed | (kw ? pfKeywordsApplied : 0));
+        P.reuseFrom = 0;
+        m_highlighter->MarksReplaced(*this, par, 0);
+        startSpan(par, 0, from + spanWindow(m_highlighter), kw);
+        continueSpan(from + spanBudget);
+        return;
+    }
+    P.flags &= uint8_t(~(pfReuseMarks | pfReuseKeywords));
     m_pars[size_t(par)].marks.clear();
     TPlusNavigator start(this), end(this);
     start.setParOffset(par, 0);
@@ -808,6 +916,26 @@ void MemoText::prepareParagraph(int P, int upTo)
         m_highlighter->HighlightKeywords(start, end);
     }
     setFlags(P, pfKeywordsApplied | pfLaidOut);
+}
+
+bool MemoText::makeRoomForEdits(int P)
+{
+    if (P < 0 || P >= paragraphCount())
+        return false;
+    MemoParagraph &p = m_pars[size_t(P)];
+    if (p.length() < std::max(spanFromLength, 65536) || !m_highlighter || !m_highlighter->SupportsSpans() ||
+        !(p.flags & pfStartStopParsed))
+        return false;
+    const size_t n = p.marks.size();
+    if (p.marks.capacity() < n + n / 32 + 64)
+        p.marks.reserve(n + n / 8 + 64);
+    if (p.text.capacity() < p.text.size() + 1024)
+        p.text.reserve(p.text.size() + p.text.size() / 8 + 4096);
+    if (m_pending.par < 0 && m_pending.old.capacity() < n) {
+        m_pending.old.assign(n + n / 8, MemoMark{});
+        m_pending.old.clear();
+    }
+    return true;
 }
 
 void MemoText::prepareAll()

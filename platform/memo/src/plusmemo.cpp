@@ -15,6 +15,7 @@
 #include <QPalette>
 #include <QRegion>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -598,6 +599,7 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
     const int lh = layout.lineHeight();
     bool changed = false;
     QRegion restyled; // paragraphs highlighted afresh now: their looks changed
+    bool longShown = false;
     int lines = -topSub;
     for (int p = topPar; p < n && lines < rows; ++p) {
         const bool fresh = !(text.flags(p) & pfLaidOut);
@@ -617,6 +619,7 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
             }
         }
         text.prepareParagraph(p, upTo);
+        longShown = longShown || text.paragraphLength(p) >= 65536;
         if (!layout.uniform())
             changed |= layout.remeasure(p);
         if (fresh)
@@ -626,6 +629,19 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
     restyled -= painting;
     if (!restyled.isEmpty())
         q->viewport()->update(restyled);
+    // Shown long lines get room for edits once the event loop is idle.
+    if (!roomScheduled && longShown) {
+        roomScheduled = true;
+        QTimer::singleShot(0, q, [this] {
+            roomScheduled = false;
+            const int rows = q->visibleLineCount();
+            int lines = -topSub;
+            for (int p = topPar; p < text.paragraphCount() && lines < rows; ++p) {
+                text.makeRoomForEdits(p);
+                lines += layout.lineCountOf(p);
+            }
+        });
+    }
     text.layoutValid = true;
     text.relayoutUpTo = -1;
     if (changed) {

@@ -60,6 +60,7 @@ public:
     // Update bracket and deferred notifications.
     int updateDepth = 0;
     bool pendingChanged = false;
+    bool roomScheduled = false; // making room for edits in shown long lines, when idle
     int64_t reportedCaretOffset = 0;
 
     // Caret blinking.

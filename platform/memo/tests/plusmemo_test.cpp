@@ -838,6 +838,64 @@ TEST_F(PlusMemoTest, RandomEditsKeepLinesAndUndoConsistent)
 
 // A UTF-8 document: the caret, the mouse, the selection and editing step
 // over whole characters, and the bytes around an edit stay as they were.
+// A line long enough to be laid out through an index that follows edits:
+// after each edit the wrap, the sideways scroll range, the caret's place and
+// the picture are those of a memo that laid the same text out afresh.
+TEST_F(PlusMemoTest, LongLineLayoutFollowsEditsAsAFreshLayoutWould)
+{
+    const unsigned seed = std::getenv("MEMO_SEED") ? unsigned(std::atoi(std::getenv("MEMO_SEED"))) : 20261213u;
+    std::printf("seed %u\n", seed);
+    std::mt19937 rng(seed);
+    // Words, tabs, and a word longer than a display line.
+    const std::string words[] = {"begin", "x", "end;", "\t", "a := b + c", std::string(70, 'w'), "  "};
+    auto word = [&] { return words[rng() % std::size(words)]; };
+    std::string line;
+    while (line.size() < 40000) {
+        line += word();
+        line += ' ';
+    }
+    TPlusMemo fresh;
+    fresh.setFont(m->font());
+    fresh.resize(m->size());
+    fresh.show();
+    for (bool wrap : {true, false}) {
+        m->setWordWrap(wrap);
+        fresh.setWordWrap(wrap);
+        m->loadFromBytes("first\r\n" + line + "\r\nlast");
+        for (int step = 0; step < 40; ++step) {
+            const int64_t at = 7 + int64_t(rng() % (m->saveToBytes().size() - 13));
+            m->setCaretOffset(at);
+            if (rng() % 3 == 0)
+                key(rng() % 2 ? Qt::Key_Backspace : Qt::Key_Delete);
+            else
+                m->insertText(word());
+            if (step % 4 != 3)
+                continue;
+            QApplication::processEvents();
+            fresh.loadFromBytes(m->saveToBytes());
+            fresh.setCaretOffset(m->caretOffset());
+            QApplication::processEvents();
+            ASSERT_EQ(m->displayLineCount(), fresh.displayLineCount()) << "wrap " << wrap << ", step " << step;
+            for (int i = 0; i < m->displayLineCount(); ++i) {
+                const auto a = m->displayLine(i), b = fresh.displayLine(i);
+                ASSERT_TRUE(a.paragraph == b.paragraph && a.from == b.from && a.to == b.to)
+                    << "wrap " << wrap << ", step " << step << ", display line " << i << ": " << a.from << "-" << a.to
+                    << " against " << b.from << "-" << b.to;
+            }
+            ASSERT_EQ(m->caretLine(), fresh.caretLine());
+            // The same view of both (where the view stands depends on the way
+            // the caret came).
+            fresh.verticalScrollBar()->setValue(m->verticalScrollBar()->value());
+            fresh.horizontalScrollBar()->setMaximum(m->horizontalScrollBar()->maximum());
+            fresh.horizontalScrollBar()->setValue(m->horizontalScrollBar()->value());
+            QApplication::processEvents();
+            ASSERT_EQ(m->firstVisibleLine(), fresh.firstVisibleLine());
+            ASSERT_EQ(m->viewport()->grab().toImage(), fresh.viewport()->grab().toImage())
+                << "wrap " << wrap << ", step " << step;
+        }
+    }
+}
+
 TEST_F(PlusMemoTest, Utf8TextIsEditedByCharacters)
 {
     const std::string bom = "\xEF\xBB\xBF";

@@ -24,6 +24,12 @@ enum : uint8_t {
     pfKeywordsApplied = 0x02,
     pfLaidOut = 0x04,
     pfAllFlags = 0x07,
+    // Not parsed, but the marks are those of a parse of this text under the
+    // paragraph's previous start state (from `MemoParagraph::reuseFrom` on),
+    // with keywords or without: a long paragraph is then parsed again from
+    // its start only until its marks agree with these.
+    pfReuseMarks = 0x08,
+    pfReuseKeywords = 0x10,
 };
 
 // A mark stands before the character at `offset` (offset == length: at the
@@ -39,6 +45,7 @@ struct MemoParagraph {
     std::vector<MemoMark> marks;  // sorted by offset, stable among equal offsets
     uint32_t startState = 0;      // id; 0 is the plain (all-zero) state
     uint8_t flags = 0;
+    uint32_t reuseFrom = 0;       // with pfReuseMarks: the marks before this offset are stale
     int length() const { return int(text.size()); }
 };
 
@@ -250,7 +257,9 @@ public:
     void setStartStateId(int par, uint32_t id) { m_pars[size_t(par)].startState = id; }  // id from internState() or a mark
     uint8_t flags(int par) const { return m_pars[size_t(par)].flags; }
     void setFlags(int par, uint8_t f) { m_pars[size_t(par)].flags |= f; }
-    void clearFlags(int par, uint8_t f) { m_pars[size_t(par)].flags &= uint8_t(~f); }
+    // Clearing start/stop parsed from a parsed paragraph keeps its marks as a
+    // reference for the next parse (pfReuseMarks).
+    void clearFlags(int par, uint8_t f);
     // n plain characters from nav (marks left out; CR LF at the paragraph end).
     std::string copyText(const TPlusNavigator &nav, int n) const;
 
@@ -270,13 +279,18 @@ public:
     // Such a re-parse that has not met the old marks yet stops after this many
     // characters beyond the edit; the rest of the paragraph keeps its old
     // marks until it is needed (completeParagraph(), prepareParagraph()).
-    int spanBudget = 64 * 1024;
+    int spanBudget = 4096;
     // The paragraph whose marks are current only up to an offset, or -1.
     int pendingParagraph() const { return m_pending.par; }
     int pendingOffset() const { return m_pending.par >= 0 ? m_pending.pos : -1; }
     // Brings the pending re-parse of paragraph par on to at least `off`
     // (to the paragraph's end by default).
     void completeParagraph(int par, int off = INT32_MAX);
+    // Makes room for edits in a long highlighted paragraph (spare room in its
+    // text and marks, the pages of the buffer a re-highlight in part uses),
+    // so that the first keystroke there does not pay for it; a view calls it
+    // when idle after showing the paragraph. False when there is nothing to do.
+    bool makeRoomForEdits(int par);
 
     // ---- values kept for the engine ----------------------------------------
     THighlightState comparisonState;
@@ -299,6 +313,9 @@ private:
     // The span re-parse of an edit [from, to) inside paragraph par; false when
     // the paragraph is re-parsed as a whole instead.
     bool reparseEdit(int par, int from, int to);
+    bool spansFor(const MemoParagraph &p) const;
+    void startSpan(int par, int r, int floor, bool keywords);
+    static uint8_t reuseFlags(uint8_t flags);
     // Runs the pending span re-parse on until `until` (or until the old marks
     // are met again, or to the paragraph end).
     void continueSpan(int until);
@@ -310,7 +327,8 @@ private:
     static int searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after);
     void shiftLivePositions(int par, int off, int delta);
     void splitRaw(int par, int off);
-    void joinRaw(int par);
+    // True when both paragraphs were parsed alike.
+    bool joinRaw(int par);
     static void splitLines(std::string_view bytes, std::vector<std::string> &out);
 
     std::vector<MemoParagraph> m_pars;

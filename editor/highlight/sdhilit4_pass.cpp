@@ -719,14 +719,24 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
             break;
     }
     // The last walk for this level ends at that mark and no walk reaches y.
-    RestoreWalk &walk = g_walks.byTarget[0];
-    if (!walk.valid || walk.endPar != par || walk.endIndex != nm - 2 || !walk.covers(par, nm - 2) ||
-        walk.resultPar >= m.paragraphCount() ||
-        walk.resultIndex >= std::max<int>(1, int(m.paragraph(walk.resultPar).marks.size())))
-        return 0;
-    for (const RestoreWalk &w : std::span(g_walks.byTarget).first(g_walks.used))
-        if (w.valid && (w.endPar > par || (w.endPar == par && w.endOffset >= y)))
+    // The walk steps from the last mark to the one before it (no kept walk
+    // takes it further from the last one) and there jumps through the first
+    // kept walk for this level that reaches it; no walk reaches y.
+    RestoreWalk *via = nullptr;
+    for (RestoreWalk &w : g_walks.byTarget[0]) {
+        if (w.covers(par, nm - 1))
             return 0;
+        if (!via && w.covers(par, nm - 2) && w.resultPar < m.paragraphCount() &&
+            w.resultIndex < std::max<int>(1, int(m.paragraph(w.resultPar).marks.size())))
+            via = &w;
+    }
+    if (!via)
+        return 0;
+    for (const auto &slot : std::span(g_walks.byTarget).first(g_walks.used))
+        for (const RestoreWalk &w : slot)
+            if (w.valid && (w.endPar > par || (w.endPar == par && w.endOffset >= y)))
+                return 0;
+    RestoreWalk &walk = *via;
     // The restore state, unscoped; the start search then finds key k first
     // at y + e and opens the same range with the same start state.
     THighlightState R = walk.resultIndex > 0 ? m.markState(walk.resultPar, walk.resultIndex - 1)
@@ -784,8 +794,13 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     for (int r = 0; r < rounds; ++r)
         mk.push_back(MemoMark{uint32_t(y + e + r * d), r + 1 < rounds ? Zid : Xid});
     m.swapMarks(par, mk);
+    walk.endPar = par;
     walk.endIndex = nm + rounds - 2;
     walk.endOffset = y + (rounds - 1) * d - 1;
+    if (par > g_walks.lastPar || (par == g_walks.lastPar && walk.endOffset > g_walks.lastOffset)) {
+        g_walks.lastPar = par;
+        g_walks.lastOffset = walk.endOffset;
+    }
     y += rounds * d;
     m.layoutValid = false;
     m.invalidateLivePositions(par);

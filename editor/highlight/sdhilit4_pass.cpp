@@ -663,7 +663,7 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
     return false;
 }
 
-// Runs like $$$$,  or {}{}{}: a one-byte start whose range ends at once
+// Runs like $$$$, '''''' or {}{}{}: a one-byte start whose range ends at once
 // (a set that the next byte is not in, or a stop text right after it), then
 // the same start again. Each round stops the range, restores the state before
 // the run and opens the same range d bytes on. Once the marks behind A show

@@ -837,6 +837,15 @@ int TScopeDependantStartStopKeyList::RestartOffset(const MemoText &m, int par, i
         const int lv = s.level();
         if (lv < 0 || lv >= kScopeDepth || s.StartSpan == 0)
             continue;
+        // A start right where the range before it stopped was found in the
+        // round that found the stop: from there the pass would not know that
+        // the range before had closed.
+        if (i > 0) {
+            const MemoMark &p = mk[size_t(i - 1)];
+            const int stop = m.state(p.state).StopLength;
+            if (stop > 0 && int(p.offset) + stop >= int(x.offset))
+                continue;
+        }
         if (s.Scopes[lv] >= 0)
             return int(x.offset);
         const int k = s.topKey();

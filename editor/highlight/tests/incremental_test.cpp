@@ -400,3 +400,42 @@ TEST(HighlightIncremental, RandomBytesSmoke)
         ASSERT_EQ(snapshot(m), snapshot(ref)) << "seed " << seed << ", round " << round;
     }
 }
+
+// Long lines re-highlighted in spans, each case against a fresh highlight:
+// a line with no marks at all whose start state changes (its old marks agree
+// at once, yet its end state is new), and an edit re-parsed from a range
+// that opens just where the range before it stops.
+TEST(HighlightIncremental, SpanEditsAtRangeEdgesMatchAFreshHighlight)
+{
+    struct Case {
+        const char *text;
+        TextPos from, to;
+        const char *insert;
+    };
+    const std::string body(3000, 'b');
+    const std::string directive = "{$ a\r\n" + body + "\r\nx} y := 1;";
+    const std::string asmEnd = "x := 1; asm mov eax, 1 end{$ d} " + body + " begin\r\n" + body;
+    const Case cases[] = {
+        {directive.c_str(), {0, 1}, {0, 2}, ""},     // the directive becomes a comment
+        {asmEnd.c_str(), {0, 300}, {0, 300}, "z"},  // typed after the directive
+    };
+    for (const Case &c : cases) {
+        TOOPHighlighter h, fresh;
+        h.LoadEditorDesign();
+        fresh.LoadEditorDesign();
+        MemoText m;
+        m.setHighlighter(&h);
+        m.spanFromLength = 0;
+        m.spanBudget = 60;
+        m.loadFromBytes(c.text);
+        m.prepareAll();
+        m.deleteText(c.from, c.to);
+        m.insertText(c.from, c.insert);
+        m.prepareAll();
+        MemoText ref;
+        ref.setHighlighter(&fresh);
+        ref.loadFromBytes(m.saveToBytes());
+        ref.prepareAll();
+        EXPECT_EQ(snapshot(m), snapshot(ref)) << "case " << (&c - cases);
+    }
+}

@@ -560,6 +560,7 @@ void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
     // has swept up to the paragraphs it shows, so this is usually no work.)
     if (par > parsedUpTo + 1 && (m_pars[size_t(par)].flags & pfStartStopParsed))
         sweepStartStop(par - 1);
+    completeAbove(par);
     if (m_pars[size_t(par)].flags & pfStartStopParsed) {
         reparse(par);
     } else if (parsedUpTo >= par) {
@@ -596,6 +597,14 @@ void MemoText::dropPending()
 void MemoText::settlePending(int par, bool inParagraph)
 {
     if (m_pending.par >= 0 && (m_pending.par != par || !inParagraph))
+        completeParagraph(m_pending.par);
+}
+
+// The sweep leaves the last paragraph it parses pending; the state it ends
+// with is par's start state, and a span started on par would drop it.
+void MemoText::completeAbove(int par)
+{
+    if (m_pending.par >= 0 && m_pending.par < par)
         completeParagraph(m_pending.par);
 }
 
@@ -646,6 +655,7 @@ void MemoText::startSpan(int par, int r, int floor, bool keywords)
     pd.from = pd.pos = pd.kwTo = r;
     pd.floor = floor;
     pd.hasPrev = ir > 0;
+    pd.sameStart = true;
     if (ir > 0)
         pd.oldPrev = mk[size_t(ir - 1)];
     if (ir == 0) {
@@ -668,6 +678,7 @@ bool MemoText::reparseEdit(int par, int from, int to)
     // that it changed, and the paragraph then waits for it as a whole.
     if (par > parsedUpTo + 1)
         sweepStartStop(par - 1);
+    completeAbove(par);
     if (!(P.flags & pfStartStopParsed)) {
         if (m_pending.par == par)
             dropPending();
@@ -797,6 +808,9 @@ bool MemoText::joinOldMarks(int at)
     const MemoMark *oldPre = j1 > 0 ? &pd.old[size_t(j1 - 1)] : pd.hasPrev ? &pd.oldPrev : nullptr;
     if (!newPre != !oldPre)
         return false;
+    // No mark before the window: the start states are in effect there.
+    if (!newPre && !pd.sameStart)
+        return false;
     if (newPre && (newPre->offset != oldPre->offset || !sameButStop(newPre->state, oldPre->state)))
         return false;
     const MemoMark pre = oldPre ? *oldPre : MemoMark{};
@@ -890,6 +904,7 @@ void MemoText::reparse(int par)
         P.reuseFrom = 0;
         m_highlighter->MarksReplaced(*this, par, 0);
         startSpan(par, 0, from + spanWindow(m_highlighter), kw);
+        m_pending.sameStart = false;
         continueSpan(from + spanBudget);
         return;
     }

@@ -363,6 +363,9 @@ private:
         int from = 0, pos = 0, kwTo = 0, floor = 0;
         bool keywords = false;
         bool hasPrev = false;
+        // Whether the old marks were made from the start state the paragraph
+        // has now (not so when it is parsed again for a new start state).
+        bool sameStart = true;
         MemoMark oldPrev{};
         std::vector<MemoMark> old;
         // Offsets after an insertion (n > 0) or deletion (n < 0) at o.
@@ -381,6 +384,7 @@ private:
     // Before an edit of paragraph par: a pending re-parse elsewhere, or one
     // that the edit does not keep to its paragraph, is completed first.
     void settlePending(int par, bool inParagraph);
+    void completeAbove(int par);
     Pending m_pending;
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;

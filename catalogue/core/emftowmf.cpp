@@ -6,6 +6,7 @@
 #include "core/bytes.h"
 #include "core/metaformat.h"
 #include "core/picture.h"
+#include "core/recordreader.h"
 
 #include "toolbox/ansi.h"
 
@@ -41,33 +42,7 @@ struct Xf {
     double scaleX() const { return std::hypot(a, b); }
 };
 
-class Rec {
-public:
-    explicit Rec(std::string_view r) : m_r(r) {}
-    size_t size() const { return m_r.size(); }
-    uint32_t u32(size_t at) const { return at + 4 <= m_r.size() ? bytes::u32(m_r, at) : 0; }
-    int32_t i32(size_t at) const { return int32_t(u32(at)); }
-    uint16_t u16(size_t at) const { return at + 2 <= m_r.size() ? bytes::u16(m_r, at) : 0; }
-    int16_t i16(size_t at) const { return int16_t(u16(at)); }
-    uint8_t u8(size_t at) const { return at < m_r.size() ? uint8_t(m_r[at]) : 0; }
-    float f32(size_t at) const
-    {
-        const uint32_t v = u32(at);
-        float x;
-        std::memcpy(&x, &v, 4);
-        return x;
-    }
-    uint64_t fitting(uint64_t at, uint64_t wanted, uint64_t each) const
-    {
-        if (at >= m_r.size())
-            return 0;
-        return std::min<uint64_t>(wanted, (m_r.size() - at) / each);
-    }
-    std::string_view bytes(uint64_t at, uint64_t n) const { return at > m_r.size() ? std::string_view() : m_r.substr(at, n); }
-
-private:
-    std::string_view m_r;
-};
+using Rec = RecordReader;
 
 struct Logical {
     enum Type { None, Pen, Brush, Font } type = None;

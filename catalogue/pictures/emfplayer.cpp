@@ -1,6 +1,6 @@
 #include "pictures/gdidevice.h"
 #include "pictures/metafileplayer.h"
-#include "pictures/recordreader.h"
+#include "core/recordreader.h"
 
 #include "toolbox/ansi.h"
 

@@ -15,7 +15,7 @@ public:
     uint8_t u8(size_t at) const { return has(at, 1) ? uint8_t(m_r[at]) : 0; }
     uint16_t u16(size_t at) const { return has(at, 2) ? uint16_t(uint8_t(m_r[at]) | uint8_t(m_r[at + 1]) << 8) : 0; }
     int16_t i16(size_t at) const { return int16_t(u16(at)); }
-    uint32_t u32(size_t at) const { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; }
+    uint32_t u32(size_t at) const { return has(at, 4) ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16 : 0; }
     int32_t i32(size_t at) const { return int32_t(u32(at)); }
     float f32(size_t at) const
     {

@@ -88,7 +88,12 @@ RestoreWalks g_walks;
 // array is sized from the part parsed so far, instead of doubling (every
 // doubling moves and touches the whole array again). Never less than doubled,
 // so the growth stays geometric; an estimate far too high is trimmed at the
-// line end.
+// line end. A long line's array also gets room for the keyword pass, which
+// may add about as many marks again: pages reserved are not touched until
+// used, while a bigger array later would be fresh memory that faults in page
+// by page.
+constexpr size_t kRoomyMarks = size_t(1) << 16;
+
 void growMarks(MemoText &m, int par, int off)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
@@ -96,14 +101,15 @@ void growMarks(MemoText &m, int par, int off)
     if (n < 8 || n != mk.capacity() || off <= 0)
         return;
     const size_t L = size_t(m.paragraphLength(par));
-    const size_t estimate = size_t(double(n) * double(L) / double(off) * 1.125) + 8;
+    const double expected = double(n) * double(L) / double(off);
+    const size_t estimate = size_t(expected * (expected >= double(kRoomyMarks) ? 2.25 : 1.125)) + 8;
     m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
 }
 
 void trimMarks(MemoText &m, int par)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
-    if (mk.capacity() > 2 * mk.size() + 16) {
+    if (mk.capacity() > (mk.size() >= kRoomyMarks ? 4 : 2) * mk.size() + 16) {
         std::vector<MemoMark> copy(mk.begin(), mk.end());
         m.swapMarks(par, copy);
     }

@@ -30,7 +30,12 @@ public:
     }
     void include(uint8_t c) { m_bits[c >> 6] |= uint64_t(1) << (c & 63); }
     bool contains(uint8_t c) const { return (m_bits[c >> 6] >> (c & 63)) & 1; }
-    friend bool operator==(const TCharSet &, const TCharSet &) = default;
+    // Word by word: the keyword pass compares its delimiters once per paragraph.
+    friend bool operator==(const TCharSet &a, const TCharSet &b)
+    {
+        return a.m_bits[0] == b.m_bits[0] && a.m_bits[1] == b.m_bits[1] && a.m_bits[2] == b.m_bits[2] &&
+               a.m_bits[3] == b.m_bits[3];
+    }
 
 private:
     std::array<uint64_t, 4> m_bits{};
@@ -211,6 +216,7 @@ private:
     };
     std::vector<ScopeTable> m_scopeTables;
     std::vector<TCharSet> m_stopSets;  // per key: the bytes of its stop key but 0 (character sets)
+    std::vector<uint8_t> m_symmetric;  // per key: its start and stop texts are the same
     TCharSet m_repeatStarts;           // bytes RepeatStarts may take a run of
     const ScopeTable *tableFor(int32_t scope) const;
     int firstKeyAt(const ScopeTable &table, const char *w, int p, int lb, int W, const TCharSet &D) const;

@@ -173,9 +173,11 @@ void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
         k.DelimAfterStop = whole && !k.StopKey.empty() && !D.contains(uint8_t(k.StopKey.back()));
     }
     m_stopSets.assign(m_keys.size(), TCharSet{});
+    m_symmetric.assign(m_keys.size(), 0);
     m_repeatStarts = TCharSet{};
     for (size_t ki = 0; ki < m_keys.size(); ++ki) {
         const TStartStopKey &k = m_keys[ki];
+        m_symmetric[ki] = k.StartKey == k.StopKey;
         for (char c : k.StopKey)
             if (c != 0)
                 m_stopSets[ki].include(uint8_t(c));
@@ -480,7 +482,7 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     return found;
 }
 
-bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int index) const
+inline bool TScopeDependantStartStopKeyList::isBodyMark(const MemoText &m, int par, int index) const
 {
     const THighlightState &s = m.markState(par, index);
     int k = s.topKey();
@@ -910,7 +912,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
     };
     auto topKeySymmetric = [&](const THighlightState &st) {
         int k = st.topKey();
-        return k >= 0 && k < Count() && m_keys[size_t(k)].StartKey == m_keys[size_t(k)].StopKey;
+        return k >= 0 && k < Count() && m_symmetric[size_t(k)];
     };
 
     // Each cycle either ends the pass or closes a range at a line end (one
@@ -990,7 +992,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
         m.parsedUpTo = last;
         B.normalize();
         const uint32_t sbId = B.stateId();
-        const THighlightState sb = m.state(sbId);
+        const THighlightState &sb = m.state(sbId);  // states never move
         if (sb.sameAs(m.comparisonState))
             break;
         if (B.atParagraphEnd() && !topKeyEndsAtLineEnd(sb)) {

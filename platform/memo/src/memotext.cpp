@@ -1149,26 +1149,11 @@ std::string MemoText::copyText(const TPlusNavigator &nav, int n) const
 // ---------------------------------------------------------------------------
 // Live positions and listeners
 
-void MemoText::addLivePosition(TPlusNavigator *nav) { m_live.push_back(nav); }
-
 void MemoText::removeLivePosition(TPlusNavigator *nav)
 {
     auto it = std::find(m_live.rbegin(), m_live.rend(), nav);
     if (it != m_live.rend())
         m_live.erase(std::next(it).base());
-}
-
-void MemoText::truncateLivePositions(int count)
-{
-    if (count >= 0 && size_t(count) < m_live.size())
-        m_live.resize(size_t(count));
-}
-
-void MemoText::invalidateLivePositions(int par, int fromOff)
-{
-    for (TPlusNavigator *nav : m_live)
-        if (nav->m_par == par && nav->m_off >= fromOff)
-            nav->dropCachedOffsets();
 }
 
 void MemoText::addListener(MemoTextListener *l) { m_listeners.push_back(l); }

@@ -264,10 +264,15 @@ public:
     std::string copyText(const TPlusNavigator &nav, int n) const;
 
     // ---- engine services: live positions -----------------------------------
-    void addLivePosition(TPlusNavigator *nav);
+    // Inline: a pass registers its positions once per paragraph it parses.
+    void addLivePosition(TPlusNavigator *nav) { m_live.push_back(nav); }
     void removeLivePosition(TPlusNavigator *nav);
     int livePositionCount() const { return int(m_live.size()); }
-    void truncateLivePositions(int count);
+    void truncateLivePositions(int count)
+    {
+        if (count >= 0 && size_t(count) < m_live.size())
+            m_live.resize(size_t(count));
+    }
     // Live positions in `par` at or after `fromOff` drop their cached offsets.
     void invalidateLivePositions(int par, int fromOff = 0);
 
@@ -457,6 +462,13 @@ private:
     int m_off = 0;
     uint32_t m_passed = 0;
 };
+
+inline void MemoText::invalidateLivePositions(int par, int fromOff)
+{
+    for (TPlusNavigator *nav : m_live)
+        if (nav->m_par == par && nav->m_off >= fromOff)
+            nav->dropCachedOffsets();
+}
 
 template <class F> void MemoText::forEachRun(int par, F &&f) const
 {

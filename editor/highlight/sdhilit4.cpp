@@ -416,6 +416,15 @@ void ScanKeywords(const TScopeDependantKeywordList &list, TPlusNavigator &start,
         const int W = winEnd - skip;
         // The text itself is the window: nothing changes it during the search.
         const char *win = text.data() + skip;
+        if (lk.literal.empty()) {
+            // Only words can be keywords then, and a window of delimiters
+            // (a line of brackets or quotes) holds none.
+            int q = 0;
+            while (q < W && D.contains(uint8_t(win[q])))
+                ++q;
+            if (q == W)
+                continue;
+        }
         S.found.clear();
 
         // Masked copy for one scope: characters outside the scope, and the

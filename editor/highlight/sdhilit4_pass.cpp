@@ -361,12 +361,14 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
     }
     if (found) {
         if (Mpar < 0) {
-            TPlusNavigator Q(&m);
-            Q.assign(A);
-            if (m.findLastMarkBefore(Q, true)) {
-                Mpar = Q.paragraph();
-                Midx = Q.markIndex();
-            }
+            // No mark before A in its paragraph: the range opened in an
+            // earlier one (a comment over line breaks), at its last mark.
+            for (int p = par - 1; p >= 0; --p)
+                if (const std::vector<MemoMark> &mk = m.paragraph(p).marks; !mk.empty()) {
+                    Mpar = p;
+                    Midx = int(mk.size()) - 1;
+                    break;
+                }
         }
         // The restore state R: *rs with no start span; rId is its id when
         // *rs has none already (the plain state's is 0).

@@ -140,10 +140,8 @@ void keywordMarksChanged(const MemoText *memo, int par, int off);
 TScopeDependantKeywordList::TScopeDependantKeywordList() { detail::retainScratchPositions(); }
 TScopeDependantKeywordList::~TScopeDependantKeywordList() { detail::releaseScratchPositions(); }
 
-const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::lookup(const TCharSet &delimiters) const
+const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::buildLookup(const TCharSet &delimiters) const
 {
-    if (m_lookupValid && m_lookup && m_lookup->delimiters == delimiters)
-        return *m_lookup;
     auto lk = std::make_unique<Lookup>();
     lk->delimiters = delimiters;
     int n = Count();
@@ -173,6 +171,7 @@ const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::lookup(con
             lk->caseless[UpperWord(k)].push_back(k);
     }
     m_lookup = std::move(lk);
+    m_lookupDelimiters = delimiters;
     m_lookupValid = true;
     return *m_lookup;
 }

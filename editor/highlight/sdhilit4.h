@@ -118,13 +118,21 @@ public:
 
     // Lookup help for the keyword pass (rebuilt with the caches).
     struct Lookup;
-    const Lookup &lookup(const TCharSet &delimiters) const;
+    // Asked once per paragraph: the check for a current table is inline.
+    const Lookup &lookup(const TCharSet &delimiters) const
+    {
+        if (m_lookupValid && m_lookup && m_lookupDelimiters == delimiters)
+            return *m_lookup;
+        return buildLookup(delimiters);
+    }
 
 protected:
     void Rebuilt() override { m_lookupValid = false; }
 
 private:
+    const Lookup &buildLookup(const TCharSet &delimiters) const;
     mutable std::unique_ptr<Lookup> m_lookup;
+    mutable TCharSet m_lookupDelimiters;  // those m_lookup was built for
     mutable bool m_lookupValid = false;
 };
 

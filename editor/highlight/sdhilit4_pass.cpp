@@ -377,7 +377,9 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
         uint32_t rId = 0;
         if (Mpar >= 0) {
             const bool ranged = K->KeyType == 0 || K->KeyType == 1;
-            m.setMarkStopLength(Mpar, Midx, uint8_t(ranged ? K->StopKeyLength : 0));
+            // Mostly set already: the start mark was made with the key's stop length.
+            if (const uint8_t stop = uint8_t(ranged ? K->StopKeyLength : 0); m.markState(Mpar, Midx).StopLength != stop)
+                m.setMarkStopLength(Mpar, Midx, stop);
             uint32_t mState = m.markStateId(Mpar, Midx);
             if (Mpar < par)
                 ps.touched(Mpar + 1, 0);

@@ -89,6 +89,7 @@ size_t MemoText::StateHash::operator()(const THighlightState &s) const
 MemoText::MemoText()
 {
     addState(THighlightState{});
+    m_firstBlock = m_stateBlocks.front().get();  // kept for the memo's life
     m_stateIds.emplace(THighlightState{}, 0);
     m_pars.emplace_back();
 }

@@ -343,7 +343,13 @@ private:
     static constexpr uint32_t kStateBlock = 256;
     std::vector<std::unique_ptr<THighlightState[]>> m_stateBlocks;
     uint32_t m_stateCount = 0;
-    const THighlightState &stateRef(uint32_t id) const { return m_stateBlocks[id / kStateBlock][id % kStateBlock]; }
+    // The first block (a text's few hundred states mostly fit in it) is read
+    // with one load less: the passes look states up several times per round.
+    THighlightState *m_firstBlock = nullptr;
+    const THighlightState &stateRef(uint32_t id) const
+    {
+        return id < kStateBlock ? m_firstBlock[id] : m_stateBlocks[id / kStateBlock][id % kStateBlock];
+    }
     uint32_t addState(const THighlightState &s);
     struct RecentState {
         THighlightState state;

@@ -120,7 +120,6 @@ void TKeywordList::Changed()
 // masking between keywords stay those of the literal search.
 
 struct TScopeDependantKeywordList::Lookup {
-    TCharSet delimiters;
     std::vector<int> runId;        // scope run of each keyword (a new run where the scope changes)
     std::vector<uint8_t> wordPath; // 1: found through the word table
     std::vector<int> literal;      // keywords searched literally, in order
@@ -143,7 +142,6 @@ TScopeDependantKeywordList::~TScopeDependantKeywordList() { detail::releaseScrat
 const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::buildLookup(const TCharSet &delimiters) const
 {
     auto lk = std::make_unique<Lookup>();
-    lk->delimiters = delimiters;
     int n = Count();
     lk->runId.resize(size_t(n));
     lk->wordPath.resize(size_t(n));

@@ -157,6 +157,33 @@ TEST(HighlightKeywordPass, EveryKeywordOfALongLineInsideTheRange)
     EXPECT_EQ(b.offset(), m.paragraphLength(0));
 }
 
+// The word tables follow the delimiters of each call: one list used with two
+// sets in turn reads "a-b" as a word under one and as three under the other.
+// A keyword made of delimiters is still found on a line of delimiters only.
+TEST(HighlightKeywordPass, WordsFollowTheDelimitersOfEachCall)
+{
+    TScopeDependantKeywordList words;
+    words.AddKeyword("a-b", koWholeWordsOnly, fsBold, 1, 0, 0, 0);
+    words.AddKeyword(";;", 0, fsBold, 2, 0, 0, 0);
+    words.KeyScopes = {0, 0};
+    TCharSet withDash = kDelims;
+    withDash.include('-');
+    const struct {
+        const TCharSet *delimiters;
+        const char *first;
+    } cases[] = {{&kDelims, "111......"}, {&withDash, "111...111"}, {&kDelims, "111......"}};
+    for (const auto &c : cases) {
+        MemoText m;
+        m.loadFromBytes("a-b x-a-b\r\n;;;");
+        TPlusNavigator a(&m), b(&m);
+        a.setParOffset(0, 0);
+        b.setParOffset(1, 3);
+        ScanKeywords(words, a, b, *c.delimiters);
+        EXPECT_EQ(contexts(m, 0), c.first);
+        EXPECT_EQ(contexts(m, 1), "22.");
+    }
+}
+
 TEST(HighlightStartStopPass, ScopeStackNeverOverflows)
 {
     TestHighlighter h;

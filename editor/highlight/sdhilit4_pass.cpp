@@ -399,7 +399,8 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
             }
             RestoreWalk *via = nullptr;
             auto jump = [&] {
-                if (!walks)
+                // No walk ends in a later paragraph than lastPar.
+                if (!walks || rp > g_walks.lastPar)
                     return false;
                 for (RestoreWalk &w : *walks)
                     if (w.covers(rp, ri) && w.resultPar < m.paragraphCount() &&

@@ -798,7 +798,8 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     std::vector<MemoMark> mk;
     m.swapMarks(par, mk);
     if (mk.size() + size_t(rounds) > mk.capacity()) {
-        // As growMarks would: sized from the part parsed, never less than doubled.
+        // Sized from the part parsed, never less than doubled, as growMarks
+        // does (without room for keywords: the run has no words).
         const size_t n = mk.size() + size_t(rounds);
         const int yEnd = y + rounds * d;
         const size_t estimate = size_t(double(n) * double(L) / double(yEnd) * 1.125) + 8;
@@ -1004,7 +1005,8 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             int next = B.paragraph() + 1;
             if (B.paragraph() != finalPar) {
                 ps.touched(next, 0);
-                m.clearFlags(next, pfAllFlags);
+                if (m.flags(next) != 0)  // a paragraph not reached yet has none
+                    m.clearFlags(next, pfAllFlags);
                 m.setStartStateId(next, sbId);
                 m.relayoutUpTo = std::max(m.relayoutUpTo, next);
             }

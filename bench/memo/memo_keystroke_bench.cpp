@@ -16,8 +16,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +60,31 @@ const Key kKeys[] = {{"x", Qt::Key_X, 'x'},           {"{", Qt::Key_BraceLeft, '
                      {"BS", Qt::Key_Backspace, 0},    {"BS", Qt::Key_Backspace, 0}};
 constexpr int kKeyCount = int(std::size(kKeys));
 
+// The user pauses for `ms` (longer while a re-highlight is still pending):
+// the widget's idle work runs. Returns the longest time the event loop did
+// not get to a 1 ms timer meanwhile, ms: what a key pressed then would wait.
+double pause(TPlusMemo &memo, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 last = 0;
+    double longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6);
+        last = now;
+    });
+    tick.start(1);
+    QEventLoop loop;
+    while (t.elapsed() < ms || (memo.memoText().pendingParagraph() >= 0 && t.elapsed() < 20000)) {
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return longest;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -72,8 +99,12 @@ struct Result {
     // '{' and a quote typed in the middle, then the rest of the line brought
     // up to date (what scrolling to its end or an export needs), ms.
     double braceKey = 0, braceRest = 0, quoteKey = 0, quoteRest = 0;
-    // Enter in the middle (the line split in two) and Backspace joining it again, ms.
-    double enter = 0, join = 0;
+    // Enter in the middle (the line split in two) and Backspace joining it
+    // again, once per run: median and slowest, ms.
+    double enter = 0, join = 0, enterWorst = 0, joinWorst = 0;
+    // The longest stall of the event loop while the widget did its idle
+    // work (after opening, and after '{' left the rest of a line pending), ms.
+    double idleStall = 0;
 };
 
 Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
@@ -114,6 +145,7 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
     QApplication::processEvents();
     memo.viewport()->repaint();
 
+    r.idleStall = pause(memo, 300);
     std::vector<std::vector<double>> per(static_cast<size_t>(kKeyCount));
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < kKeyCount; ++k) {
@@ -144,20 +176,37 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         t.restart();
         memo.memoText().completeParagraph(memo.caretPos().par);
         (which == 0 ? r.braceRest : r.quoteRest) = double(t.nsecsElapsed()) / 1e6;
+        // Deleting it changes the rest of the line back: left to the idle time.
         QTest::keyClick(&memo, Qt::Key_Backspace);
         QApplication::processEvents();
+        r.idleStall = std::max(r.idleStall, pause(memo, 100));
     }
-    const int64_t beforeEnter = memo.caretOffset();
-    t.restart();
-    QTest::keyClick(&memo, Qt::Key_Return);
-    QApplication::processEvents();
-    r.enter = double(t.nsecsElapsed()) / 1e6;
-    // The break and any indentation Enter added go with one Backspace.
-    memo.setSelection(beforeEnter, memo.caretOffset());
-    t.restart();
-    QTest::keyClick(&memo, Qt::Key_Backspace);
-    QApplication::processEvents();
-    r.join = double(t.nsecsElapsed()) / 1e6;
+    std::vector<double> enters, joins;
+    for (int run = 0; run < runs; ++run) {
+        // Enter after a pause, the joining Backspace right after it.
+        r.idleStall = std::max(r.idleStall, pause(memo, 100));
+        const int64_t beforeEnter = memo.caretOffset();
+        const int before = counter.paints;
+        t.restart();
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QApplication::processEvents();
+        enters.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The break and any indentation Enter added go with one Backspace.
+        memo.setSelection(beforeEnter, memo.caretOffset());
+        QApplication::processEvents();
+        const int between = counter.paints;
+        t.restart();
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QApplication::processEvents();
+        joins.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (counter.paints == between || between == before)
+            r.painted = false;
+    }
+    r.enter = median(enters);
+    r.join = median(joins);
+    r.enterWorst = *std::max_element(enters.begin(), enters.end());
+    r.joinWorst = *std::max_element(joins.begin(), joins.end());
+    r.worst = std::max({r.worst, r.enterWorst, r.joinWorst});
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -272,8 +321,10 @@ int main(int argc, char **argv)
                 std::printf("    then '{' %.2f ms and the rest of the line after it %.1f ms; a quote %.2f ms and the rest"
                             " %.1f ms (the line's full highlight %.1f ms)\n",
                             r.braceKey, r.braceRest, r.quoteKey, r.quoteRest, full);
-                std::printf("    Enter in the middle %.1f ms, Backspace joining the line again %.1f ms\n", r.enter, r.join);
             }
+            std::printf("    Enter in the middle %.2f ms (slowest %.2f), Backspace joining the line again %.2f ms"
+                        " (slowest %.2f); longest stall in idle work %.2f ms\n",
+                        r.enter, r.enterWorst, r.join, r.joinWorst, r.idleStall);
             std::fflush(stdout);
         }
     }

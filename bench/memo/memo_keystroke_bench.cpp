@@ -102,6 +102,8 @@ struct Result {
     // Enter in the middle (the line split in two) and Backspace joining it
     // again, once per run: median and slowest, ms.
     double enter = 0, join = 0, enterWorst = 0, joinWorst = 0;
+    // The same right after typing a quote.
+    double busyEnter = 0, busyJoin = 0, busyEnterWorst = 0, busyJoinWorst = 0;
     // The longest stall of the event loop while the widget did its idle
     // work (after opening, and after '{' left the rest of a line pending), ms.
     double idleStall = 0;
@@ -181,16 +183,14 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         QApplication::processEvents();
         r.idleStall = std::max(r.idleStall, pause(memo, 100));
     }
-    std::vector<double> enters, joins;
-    for (int run = 0; run < runs; ++run) {
-        // Enter after a pause, the joining Backspace right after it.
-        r.idleStall = std::max(r.idleStall, pause(memo, 100));
+    std::vector<double> enters, joins, busyEnters, busyJoins;
+    auto enterAndJoin = [&](std::vector<double> &enterTimes, std::vector<double> &joinTimes) {
         const int64_t beforeEnter = memo.caretOffset();
         const int before = counter.paints;
         t.restart();
         QTest::keyClick(&memo, Qt::Key_Return);
         QApplication::processEvents();
-        enters.push_back(double(t.nsecsElapsed()) / 1e6);
+        enterTimes.push_back(double(t.nsecsElapsed()) / 1e6);
         // The break and any indentation Enter added go with one Backspace.
         memo.setSelection(beforeEnter, memo.caretOffset());
         QApplication::processEvents();
@@ -198,15 +198,31 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         t.restart();
         QTest::keyClick(&memo, Qt::Key_Backspace);
         QApplication::processEvents();
-        joins.push_back(double(t.nsecsElapsed()) / 1e6);
+        joinTimes.push_back(double(t.nsecsElapsed()) / 1e6);
         if (counter.paints == between || between == before)
             r.painted = false;
+    };
+    for (int run = 0; run < runs; ++run) {
+        // Enter after a pause, the joining Backspace right after it.
+        r.idleStall = std::max(r.idleStall, pause(memo, 100));
+        enterAndJoin(enters, joins);
+        // Enter right after a quote, whose change of the rest of the line is
+        // still pending; then the quote goes again.
+        QTest::keyClick(&memo, Qt::Key_Apostrophe, Qt::NoModifier, 0);
+        QApplication::processEvents();
+        enterAndJoin(busyEnters, busyJoins);
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QApplication::processEvents();
     }
     r.enter = median(enters);
     r.join = median(joins);
     r.enterWorst = *std::max_element(enters.begin(), enters.end());
     r.joinWorst = *std::max_element(joins.begin(), joins.end());
-    r.worst = std::max({r.worst, r.enterWorst, r.joinWorst});
+    r.busyEnter = median(busyEnters);
+    r.busyJoin = median(busyJoins);
+    r.busyEnterWorst = *std::max_element(busyEnters.begin(), busyEnters.end());
+    r.busyJoinWorst = *std::max_element(busyJoins.begin(), busyJoins.end());
+    r.worst = std::max({r.worst, r.enterWorst, r.joinWorst, r.busyEnterWorst, r.busyJoinWorst});
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -325,6 +341,9 @@ int main(int argc, char **argv)
             std::printf("    Enter in the middle %.2f ms (slowest %.2f), Backspace joining the line again %.2f ms"
                         " (slowest %.2f); longest stall in idle work %.2f ms\n",
                         r.enter, r.enterWorst, r.join, r.joinWorst, r.idleStall);
+            std::printf("    the same right after typing a quote: Enter %.2f ms (slowest %.2f), join %.2f ms"
+                        " (slowest %.2f)\n",
+                        r.busyEnter, r.busyEnterWorst, r.busyJoin, r.busyJoinWorst);
             std::fflush(stdout);
         }
     }

@@ -246,6 +246,9 @@ void MemoText::loadFromBytes(std::string_view bytes)
     dropPending();
     std::vector<MemoMark>().swap(m_pending.old);
     m_pars.clear();
+    // Room for the paragraphs Enter adds: growing the array of a large file
+    // moves every paragraph into fresh memory (30 ms for 100,000 of them).
+    m_pars.reserve(lines.size() + lines.size() / 8 + 16);
     m_pars.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         m_pars[i].text = std::move(lines[i]);
@@ -300,6 +303,10 @@ void MemoText::shiftLivePositions(int par, int off, int delta)
 
 void MemoText::splitRaw(int par, int off)
 {
+    // A pending re-parse of the paragraph (brought on past off, see
+    // settleForSplit) goes on in the tail: its marks from where the re-parse
+    // stood are a reference for the tail's own parse.
+    const int carried = m_pending.par == par ? foldPending(par) : -1;
     MemoParagraph tail;
     {
         MemoParagraph &p = m_pars[size_t(par)];
@@ -312,6 +319,8 @@ void MemoText::splitRaw(int par, int off)
         tail.flags = reuseFlags(p.flags);
         if (!(p.flags & pfStartStopParsed))
             tail.reuseFrom = uint32_t(std::max(0, int(p.reuseFrom) - off));
+        if (carried >= 0)
+            tail.reuseFrom = uint32_t(std::max(0, carried - off) + 1);
         tail.startState = p.startState;
         int hi = marksUpperBound(par, off);
         if (hi > 0)
@@ -431,7 +440,10 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     int par = at.par;
     int off = std::clamp(at.off, 0, paragraphLength(par));
     int lastLen = int(lines.back().size());
-    settlePending(par, lines.size() == 1);
+    if (lines.size() == 1)
+        settlePending(par, true);
+    else
+        settleForSplit(par, off);
     auto insertInto = [&](int p, int o, const std::string &s) {
         if (s.empty())
             return;
@@ -483,7 +495,7 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
                 break;
             m.offset = uint32_t(lastLen);
         }
-        mp.reuseFrom = uint32_t(lastLen);
+        mp.reuseFrom += uint32_t(lastLen);
     }
     dirtyFrom(par + 1);
     if (parsedUpTo > par)
@@ -504,7 +516,12 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     std::string removed = textBetween(from, to);
     if (from == to)
         return removed;
-    settlePending(from.par, from.par == to.par);
+    // A pending re-parse of the last paragraph goes on in the joined one.
+    int carried = -1;
+    if (from.par < to.par && m_pending.par == to.par)
+        carried = foldPending(to.par);
+    else
+        settlePending(from.par, from.par == to.par);
     if (from.par == to.par) {
         MemoParagraph &mp = m_pars[size_t(from.par)];
         int a = from.off, b = to.off, n = b - a;
@@ -562,7 +579,9 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     if (m_highlighter)
         m_highlighter->ParagraphsChanged(*this, from.par, from.off, from.par - to.par);
     notifyReplaced(from.par, to.par - from.par + 1, 1);
-    afterEdit(from.par, from.off, from.off, parsed);
+    // The marks of what was pending are a reference only from where it stood.
+    const int stale = carried >= 0 ? std::max(0, carried - to.off) : 0;
+    afterEdit(from.par, from.off, from.off + stale, parsed);
     return removed;
 }
 
@@ -587,7 +606,7 @@ void MemoText::replaceParagraph(int i, std::string_view text)
 
 void MemoText::splitParagraph(TextPos at)
 {
-    settlePending(at.par, false);
+    settleForSplit(at.par, std::clamp(at.off, 0, paragraphLength(at.par)));
     splitRaw(at.par, at.off);
     if (m_highlighter)
         m_highlighter->ParagraphsChanged(*this, at.par, paragraphLength(at.par), 1);
@@ -599,13 +618,17 @@ void MemoText::joinParagraphs(int i)
 {
     if (i < 0 || i + 1 >= paragraphCount())
         return;
-    settlePending(i, false);
+    int carried = -1;
+    if (m_pending.par == i + 1)
+        carried = foldPending(i + 1);
+    else
+        settlePending(i, false);
     int L = paragraphLength(i);
     const bool parsed = joinRaw(i);
     if (m_highlighter)
         m_highlighter->ParagraphsChanged(*this, i, L, -1);
     notifyReplaced(i, 2, 1);
-    afterEdit(i, L, L, parsed);
+    afterEdit(i, L, L + std::max(0, carried), parsed);
 }
 
 void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
@@ -666,6 +689,41 @@ void MemoText::settlePending(int par, bool inParagraph)
 {
     if (m_pending.par >= 0 && (m_pending.par != par || !inParagraph))
         completeParagraph(m_pending.par);
+}
+
+// Before paragraph par is split at off: a pending re-parse of another one
+// is completed, one of par itself only brought on past off (splitRaw hands
+// the rest to the tail): the rest of a line that a quote turned into a
+// string is not re-coloured while the user waits for Enter.
+void MemoText::settleForSplit(int par, int off)
+{
+    if (m_pending.par >= 0 && m_pending.par != par)
+        completeParagraph(m_pending.par);
+    else if (m_pending.par == par)
+        completeParagraph(par, off);
+}
+
+// Ends the pending re-parse of paragraph par, putting its old marks back
+// after the new ones: the paragraph's marks are then current before the
+// returned offset (where it stood; keywords as far as they were applied),
+// and a parse of the old text from there: whoever calls it re-parses that
+// part, taking the old marks only as a reference.
+int MemoText::foldPending(int par)
+{
+    Pending &pd = m_pending;
+    std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
+    auto lower = [](const std::vector<MemoMark> &v, int off) {
+        return std::lower_bound(v.begin(), v.end(), uint32_t(off),
+                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
+    };
+    mk.resize(size_t(lower(mk, pd.pos) - mk.cbegin()));
+    const auto rest = pd.old.begin() + (lower(pd.old, pd.pos) - pd.old.cbegin());
+    reserveFor(mk, mk.size() + size_t(pd.old.end() - rest), kLargeBytes / sizeof(MemoMark));
+    mk.insert(mk.end(), rest, pd.old.end());
+    const int at = pd.pos;
+    dropPending();
+    invalidateLivePositions(par, 0);
+    return at;
 }
 
 // The sweep leaves the last paragraph it parses pending; the state it ends
@@ -1034,15 +1092,15 @@ bool MemoText::makeRoomForEdits(int P)
         p.text.reserve(withRoom(p.text.size()) + 4096);
     if (m_pending.par >= 0)
         return false;
-    // The spare array is written a quarter megabyte at a time (its size
-    // tells how far), so that its pages are in when an edit needs them and
-    // no call takes long.
+    // The spare array is written 128 KB at a time (its size tells how far),
+    // so that its pages are in when an edit needs them and no call takes
+    // long.
     std::vector<MemoMark> &spare = m_pending.old;
     if (spare.capacity() < n) {
         std::vector<MemoMark>().swap(spare);
         spare.reserve(withRoom(n));
     }
-    constexpr size_t kStep = (size_t(256) << 10) / sizeof(MemoMark);
+    constexpr size_t kStep = (size_t(128) << 10) / sizeof(MemoMark);
     if (spare.size() < spare.capacity())
         spare.resize(std::min(spare.capacity(), spare.size() + kStep));
     return spare.size() < spare.capacity();

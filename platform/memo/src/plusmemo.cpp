@@ -656,7 +656,7 @@ void TPlusMemo::Impl::idleTurn()
     while (text.pendingParagraph() >= 0 && !more) {
         // Later actions (scrolling, an edit elsewhere, an export) then find
         // the line done instead of finishing it while the user waits.
-        text.completeParagraph(text.pendingParagraph(), text.pendingOffset() + 32768);
+        text.completeParagraph(text.pendingParagraph(), text.pendingOffset() + 16384);
         if (text.pendingParagraph() < 0)
             q->viewport()->update(); // the paragraphs below may start in another state now
         more = t.nsecsElapsed() > kIdleSliceNs;

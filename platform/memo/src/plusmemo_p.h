@@ -65,7 +65,7 @@ public:
     // while and goes on in slices of a few milliseconds.
     QTimer idleTimer;
     static constexpr int kIdleDelayMs = 20;
-    static constexpr int64_t kIdleSliceNs = 3'000'000;
+    static constexpr int64_t kIdleSliceNs = 2'000'000;
     int64_t reportedCaretOffset = 0;
 
     // Caret blinking.

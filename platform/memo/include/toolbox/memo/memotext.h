@@ -395,6 +395,8 @@ private:
     // Before an edit of paragraph par: a pending re-parse elsewhere, or one
     // that the edit does not keep to its paragraph, is completed first.
     void settlePending(int par, bool inParagraph);
+    void settleForSplit(int par, int off);
+    int foldPending(int par);
     void completeAbove(int par);
     Pending m_pending;
     std::vector<TPlusNavigator *> m_live;

@@ -5,7 +5,9 @@
 // lines made of nothing but `x := 1 + $FF; begin end; `, `''`, `{}` or `$`,
 // as one 5 MB line and as the same text in 100-byte lines. Word wrap on and
 // off. Prints each key's time and its ratio to the same key in the ordinary
-// source of the same run.
+// source of the same run; then Enter in the middle and the Backspace joining
+// the line again, after a pause and right after a quote, and the longest
+// stall of the widget's idle work.
 //
 // Usage: memo_keystroke_bench [--runs N] [--only SUBSTRING] [FILE]
 //   (FILE: ordinary source; defaults to the compiler's .pas files)

@@ -104,11 +104,7 @@ void trimMarks(MemoText &m, int par)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
     if (mk.capacity() > 2 * mk.size() + 16) {
-        // With room for the edits that follow (unwritten room costs nothing
-        // now, and a full array would be moved again by the first one).
-        std::vector<MemoMark> copy;
-        copy.reserve(mk.size() + mk.size() / 8 + 64);
-        copy.assign(mk.begin(), mk.end());
+        std::vector<MemoMark> copy(mk.begin(), mk.end());
         m.swapMarks(par, copy);
     }
 }

@@ -211,6 +211,9 @@ void MemoText::splitLines(std::string_view bytes, std::vector<std::string> &out)
         size_t j = i;
         while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
             ++j;
+        // A long line gets room for edits now, while the room costs nothing.
+        if (j - i >= 65536)
+            out.back().reserve(withRoom(j - i));
         out.back().append(bytes.data() + i, j - i);
         if (j == n)
             break;

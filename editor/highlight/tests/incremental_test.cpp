@@ -469,7 +469,8 @@ TEST(HighlightIncremental, BreakAndJoinWhileTheRestIsPendingMatchAFreshHighlight
                           {"x := 1 + $FF; begin end; ", "{"},
                           {"{}", "'"},
                           {"$", "{"},
-                          {"asm mov eax, 1 {c} end; (* x *) ", "(*"}};
+                          {"asm mov eax, 1 {c} end; (* x *) ", "(*"},
+                          {"a := 'x'; ", "'"}};
     // Breaks typed while the rest of the line was pending, and joins made
     // while the second part was.
     int pendingBreaks = 0, pendingJoins = 0;
@@ -520,6 +521,6 @@ TEST(HighlightIncremental, BreakAndJoinWhileTheRestIsPendingMatchAFreshHighlight
             EXPECT_EQ(snapshot(m), snapshot(*ref));
         }
     }
-    EXPECT_GE(pendingBreaks, 6);
-    EXPECT_GE(pendingJoins, 2);
+    EXPECT_GE(pendingBreaks, 8);
+    EXPECT_GE(pendingJoins, 3);
 }

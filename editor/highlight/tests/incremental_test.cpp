@@ -278,7 +278,7 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     std::mt19937 rng(seed + 400);
     const char *const units[] = {"x := 1 + $FF; begin end; ", "''", "{}", "$", "asm mov eax, 1 {c} end; (* x *) ",
-                                 "'a'#13'b' // c"};
+                                 "'a'#13'b' // c", "a := 'x'; "};
     const char *const typed[] = {"x", "{", "}", "'", "$", "(*", "*)", "end", "asm", " ", "1", "//", "begin", "\r\n"};
     TOOPHighlighter h, fresh;
     h.LoadEditorDesign();

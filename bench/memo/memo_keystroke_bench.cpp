@@ -5,7 +5,9 @@
 // lines made of nothing but `x := 1 + $FF; begin end; `, `''`, `{}` or `$`,
 // as one 5 MB line and as the same text in 100-byte lines. Word wrap on and
 // off. Prints each key's time and its ratio to the same key in the ordinary
-// source of the same run.
+// source of the same run; then Enter in the middle and the Backspace joining
+// the line again, after a pause and right after a quote, and the longest
+// stall of the widget's idle work.
 //
 // Usage: memo_keystroke_bench [--runs N] [--only SUBSTRING] [FILE]
 //   (FILE: ordinary source; defaults to the compiler's .pas files)
@@ -16,8 +18,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +62,31 @@ const Key kKeys[] = {{"x", Qt::Key_X, 'x'},           {"{", Qt::Key_BraceLeft, '
                      {"BS", Qt::Key_Backspace, 0},    {"BS", Qt::Key_Backspace, 0}};
 constexpr int kKeyCount = int(std::size(kKeys));
 
+// The user pauses for `ms` (longer while a re-highlight is still pending):
+// the widget's idle work runs. Returns the longest time the event loop did
+// not get to a 1 ms timer meanwhile, ms: what a key pressed then would wait.
+double pause(TPlusMemo &memo, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    qint64 last = 0;
+    double longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = t.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6);
+        last = now;
+    });
+    tick.start(1);
+    QEventLoop loop;
+    while (t.elapsed() < ms || (memo.memoText().pendingParagraph() >= 0 && t.elapsed() < 20000)) {
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return longest;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -72,8 +101,14 @@ struct Result {
     // '{' and a quote typed in the middle, then the rest of the line brought
     // up to date (what scrolling to its end or an export needs), ms.
     double braceKey = 0, braceRest = 0, quoteKey = 0, quoteRest = 0;
-    // Enter in the middle (the line split in two) and Backspace joining it again, ms.
-    double enter = 0, join = 0;
+    // Enter in the middle (the line split in two) and Backspace joining it
+    // again, once per run: median and slowest, ms.
+    double enter = 0, join = 0, enterWorst = 0, joinWorst = 0;
+    // The same right after typing a quote.
+    double busyEnter = 0, busyJoin = 0, busyEnterWorst = 0, busyJoinWorst = 0;
+    // The longest stall of the event loop while the widget did its idle
+    // work (after opening, and after '{' left the rest of a line pending), ms.
+    double idleStall = 0;
 };
 
 Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
@@ -114,6 +149,7 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
     QApplication::processEvents();
     memo.viewport()->repaint();
 
+    r.idleStall = pause(memo, 300);
     std::vector<std::vector<double>> per(static_cast<size_t>(kKeyCount));
     for (int run = 0; run < runs; ++run) {
         for (int k = 0; k < kKeyCount; ++k) {
@@ -144,20 +180,51 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
         t.restart();
         memo.memoText().completeParagraph(memo.caretPos().par);
         (which == 0 ? r.braceRest : r.quoteRest) = double(t.nsecsElapsed()) / 1e6;
+        // Deleting it changes the rest of the line back: left to the idle time.
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QApplication::processEvents();
+        r.idleStall = std::max(r.idleStall, pause(memo, 100));
+    }
+    std::vector<double> enters, joins, busyEnters, busyJoins;
+    auto enterAndJoin = [&](std::vector<double> &enterTimes, std::vector<double> &joinTimes) {
+        const int64_t beforeEnter = memo.caretOffset();
+        const int before = counter.paints;
+        t.restart();
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QApplication::processEvents();
+        enterTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The break and any indentation Enter added go with one Backspace.
+        memo.setSelection(beforeEnter, memo.caretOffset());
+        QApplication::processEvents();
+        const int between = counter.paints;
+        t.restart();
+        QTest::keyClick(&memo, Qt::Key_Backspace);
+        QApplication::processEvents();
+        joinTimes.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (counter.paints == between || between == before)
+            r.painted = false;
+    };
+    for (int run = 0; run < runs; ++run) {
+        // Enter after a pause, the joining Backspace right after it.
+        r.idleStall = std::max(r.idleStall, pause(memo, 100));
+        enterAndJoin(enters, joins);
+        // Enter right after a quote, whose change of the rest of the line is
+        // still pending; then the quote goes again.
+        QTest::keyClick(&memo, Qt::Key_Apostrophe, Qt::NoModifier, 0);
+        QApplication::processEvents();
+        enterAndJoin(busyEnters, busyJoins);
         QTest::keyClick(&memo, Qt::Key_Backspace);
         QApplication::processEvents();
     }
-    const int64_t beforeEnter = memo.caretOffset();
-    t.restart();
-    QTest::keyClick(&memo, Qt::Key_Return);
-    QApplication::processEvents();
-    r.enter = double(t.nsecsElapsed()) / 1e6;
-    // The break and any indentation Enter added go with one Backspace.
-    memo.setSelection(beforeEnter, memo.caretOffset());
-    t.restart();
-    QTest::keyClick(&memo, Qt::Key_Backspace);
-    QApplication::processEvents();
-    r.join = double(t.nsecsElapsed()) / 1e6;
+    r.enter = median(enters);
+    r.join = median(joins);
+    r.enterWorst = *std::max_element(enters.begin(), enters.end());
+    r.joinWorst = *std::max_element(joins.begin(), joins.end());
+    r.busyEnter = median(busyEnters);
+    r.busyJoin = median(busyJoins);
+    r.busyEnterWorst = *std::max_element(busyEnters.begin(), busyEnters.end());
+    r.busyJoinWorst = *std::max_element(busyJoins.begin(), busyJoins.end());
+    r.worst = std::max({r.worst, r.enterWorst, r.joinWorst, r.busyEnterWorst, r.busyJoinWorst});
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -272,8 +339,13 @@ int main(int argc, char **argv)
                 std::printf("    then '{' %.2f ms and the rest of the line after it %.1f ms; a quote %.2f ms and the rest"
                             " %.1f ms (the line's full highlight %.1f ms)\n",
                             r.braceKey, r.braceRest, r.quoteKey, r.quoteRest, full);
-                std::printf("    Enter in the middle %.1f ms, Backspace joining the line again %.1f ms\n", r.enter, r.join);
             }
+            std::printf("    Enter in the middle %.2f ms (slowest %.2f), Backspace joining the line again %.2f ms"
+                        " (slowest %.2f); longest stall in idle work %.2f ms\n",
+                        r.enter, r.enterWorst, r.join, r.joinWorst, r.idleStall);
+            std::printf("    the same right after typing a quote: Enter %.2f ms (slowest %.2f), join %.2f ms"
+                        " (slowest %.2f)\n",
+                        r.busyEnter, r.busyEnterWorst, r.busyJoin, r.busyJoinWorst);
             std::fflush(stdout);
         }
     }

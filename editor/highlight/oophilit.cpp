@@ -332,6 +332,11 @@ void TOOPHighlighter::MarksReplaced(const MemoText &memo, int par, int off)
     TScopeDependantStartStopKeyList::MarksReplaced(memo, par, off);
 }
 
+void TOOPHighlighter::ParagraphsChanged(const MemoText &memo, int par, int off, int delta)
+{
+    TScopeDependantStartStopKeyList::ParagraphsChanged(memo, par, off, delta);
+}
+
 void TOOPHighlighter::OverwriteKey(int k, const THighlightInfo &info)
 {
     TStartStopKey &key = m_keys.Key(k);

@@ -110,6 +110,7 @@ public:
     int HighlightStartStopSpan(TPlusNavigator &start, int endOff) override;
     int Reach() const override;
     void MarksReplaced(const MemoText &memo, int par, int off) override;
+    void ParagraphsChanged(const MemoText &memo, int par, int off, int delta) override;
 
     // The highlight class that drew a state, as a stable name for exports
     // ("keyword", "asm-keyword", "asm", "string", "comment-line",

@@ -200,6 +200,9 @@ public:
     int RestartOffset(const MemoText &memo, int par, int off) const;
     // The marks of paragraph `par` from `off` on were replaced from outside.
     static void MarksReplaced(const MemoText &memo, int par, int off);
+    // Paragraphs were inserted or removed (delta) by an edit at (par, off);
+    // nothing before that place changed.
+    static void ParagraphsChanged(const MemoText &memo, int par, int off, int delta);
 
     // Computes the derived delimiter flags when a key was added since.
     void PrepareKeys(const TCharSet &delimiters);

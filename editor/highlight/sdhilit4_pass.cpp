@@ -33,8 +33,8 @@ bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
 // pass): the memo calls the pass for an edited paragraph, or sweeps from
 // above it, before it calls it for any later paragraph, so a pass starting at
 // paragraph f drops the walks that started at f or below; a change in the
-// number of paragraphs drops them all, and the keyword pass reports the marks
-// it changes.
+// number of paragraphs drops them all unless the memo says where it was made
+// (ParagraphsChanged), and the keyword pass reports the marks it changes.
 struct RestoreWalk {
     bool valid = false;
     int resultPar = 0, resultIndex = 0;  // where it stopped
@@ -878,6 +878,21 @@ void TScopeDependantStartStopKeyList::MarksReplaced(const MemoText &memo, int pa
         g_walks.touched(par, off);
 }
 
+void TScopeDependantStartStopKeyList::ParagraphsChanged(const MemoText &memo, int par, int off, int delta)
+{
+    // Walks reaching past the place are cut back before it; the ones left
+    // lie wholly before it, where no paragraph moved, and stay usable (a split
+    // 5 MB line would otherwise be walked back over at its first stop).
+    if (g_walks.memo != &memo || g_walks.paragraphs + delta != memo.paragraphCount())
+        return;
+    g_walks.touched(par, off);
+    g_walks.paragraphs = memo.paragraphCount();
+    if (g_walks.lastPar > par || (g_walks.lastPar == par && g_walks.lastOffset > off)) {
+        g_walks.lastPar = par;
+        g_walks.lastOffset = off;
+    }
+}
+
 int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D, bool span)
 {
     // The scratch positions are shared: one pass at a time.
@@ -931,6 +946,9 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
         for (int i = first; i <= last; ++i) {
             if (i > first)
                 A.setParOffset(i, 0);
+            // Only a paragraph parsed from its start has an array sized by
+            // this pass; one re-parsed at its end keeps the room it has.
+            const bool fromStart = A.offset() == 0 || A.paragraph() != i;
             if (i == last)
                 B.assign(end);
             else
@@ -986,7 +1004,8 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
                         B.assign(C);
                 }
             }
-            trimMarks(m, i);
+            if (fromStart)
+                trimMarks(m, i);
             m.setFlags(B.paragraph(), pfStartStopParsed);
             if (i < last) {
                 ps.touched(i + 1, 0);

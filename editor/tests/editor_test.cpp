@@ -243,6 +243,42 @@ TEST_F(EditorTest, UpdateRulesRunWhenIdleAfterInput)
     EXPECT_TRUE(w->EditCopy1->isEnabled());
 }
 
+// A quote typed into a long line turns the rest of it into a string: the
+// keystroke colours what is shown, and the rest is re-coloured once the user
+// pauses, with nothing else asking for it.
+TEST_F(EditorTest, TheRestOfALongLineIsReColouredWhenIdle)
+{
+    open();
+    toolbox::TPlusMemo &memo = *w->pmmoEditor;
+    std::string line;
+    while (line.size() < 60000)
+        line += "x := 'a'; ";
+    memo.loadFromBytes(line);
+    memo.setFocus();
+    memo.setCaretOffset(100);
+    memo.viewport()->repaint();
+    QTest::keyClick(&memo, Qt::Key_Apostrophe);
+    QApplication::processEvents();
+    const toolbox::MemoText &text = memo.memoText();
+    ASSERT_EQ(text.pendingParagraph(), 0);
+    for (int waited = 0; waited < 5000 && text.pendingParagraph() >= 0; waited += 10)
+        QTest::qWait(10);
+    EXPECT_EQ(text.pendingParagraph(), -1);
+    // Every run as a fresh highlight of the text colours it.
+    toolbox::MemoText fresh;
+    fresh.setHighlighter(w->oophltEditor);
+    fresh.loadFromBytes(memo.saveToBytes());
+    fresh.prepareAll();
+    auto runs = [](const toolbox::MemoText &m) {
+        std::vector<std::pair<int, toolbox::THighlightState>> out;
+        m.forEachRun(0, [&](int from, int, const toolbox::THighlightState &s) { out.emplace_back(from, s); });
+        return out;
+    };
+    const auto got = runs(text), want = runs(fresh);
+    ASSERT_GT(want.size(), 2u);
+    EXPECT_TRUE(got == want) << got.size() << " runs, fresh " << want.size();
+}
+
 TEST_F(EditorTest, ViewTogglesAndCustomizeFollowsToolbar)
 {
     open();

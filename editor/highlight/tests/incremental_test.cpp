@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 
 using namespace toolbox;
@@ -276,7 +278,7 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
     std::printf("HIGHLIGHT_SEED=%u\n", seed);
     std::mt19937 rng(seed + 400);
     const char *const units[] = {"x := 1 + $FF; begin end; ", "''", "{}", "$", "asm mov eax, 1 {c} end; (* x *) ",
-                                 "'a'#13'b' // c"};
+                                 "'a'#13'b' // c", "a := 'x'; "};
     const char *const typed[] = {"x", "{", "}", "'", "$", "(*", "*)", "end", "asm", " ", "1", "//", "begin", "\r\n"};
     TOOPHighlighter h, fresh;
     h.LoadEditorDesign();
@@ -315,9 +317,16 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
                 what = "join";
             }
             lastEdits += what + " at " + std::to_string(caret) + "; ";
-            // The view shows up to a little past the caret.
+            // The view shows up to a little past the caret, and sometimes the
+            // start of the next line (after a break typed, the rest of the
+            // line: its re-parse may then be pending when the break goes).
             const int shown = std::min(m.paragraphLength(par), caret + std::uniform_int_distribution<int>(0, 3000)(rng));
             m.prepareParagraph(par, shown);
+            int shownNext = -1;
+            if (par + 1 < m.paragraphCount() && rng() % 2) {
+                shownNext = std::min(m.paragraphLength(par + 1), std::uniform_int_distribution<int>(0, 3000)(rng));
+                m.prepareParagraph(par + 1, shownNext);
+            }
             if (step % 6 != 5)
                 continue;
             MemoText ref;
@@ -327,6 +336,11 @@ TEST(HighlightIncremental, EditsInsideVeryLongLinesMatchAFreshHighlight)
             ASSERT_EQ(runsOf(m, par, 0, shown), runsOf(ref, par, 0, shown))
                 << "unit '" << unit << "', seed " << seed << ", step " << step << ", shown to " << shown << ": "
                 << lastEdits;
+            if (shownNext >= 0) {
+                ASSERT_EQ(runsOf(m, par + 1, 0, shownNext), runsOf(ref, par + 1, 0, shownNext))
+                    << "unit '" << unit << "', seed " << seed << ", step " << step << ", next line shown to "
+                    << shownNext << ": " << lastEdits;
+            }
             if (step % 12 == 11) {
                 m.prepareAll();
                 ASSERT_EQ(m.pendingParagraph(), -1);
@@ -438,4 +452,75 @@ TEST(HighlightIncremental, SpanEditsAtRangeEdgesMatchAFreshHighlight)
         ref.prepareAll();
         EXPECT_EQ(snapshot(m), snapshot(ref)) << "case " << (&c - cases);
     }
+}
+
+// A break typed in a long line whose rest is still being re-coloured after a
+// quote or brace (the part after the break takes that re-parse along), and
+// the Backspace that joins the line again while the part after the break is
+// still pending: what a view shows matches a fresh highlight at once, and
+// the whole text once it is completed.
+TEST(HighlightIncremental, BreakAndJoinWhileTheRestIsPendingMatchAFreshHighlight)
+{
+    struct Case {
+        const char *unit;
+        const char *typed;
+    };
+    const Case cases[] = {{"''", "'"},
+                          {"x := 1 + $FF; begin end; ", "{"},
+                          {"{}", "'"},
+                          {"$", "{"},
+                          {"asm mov eax, 1 {c} end; (* x *) ", "(*"},
+                          {"a := 'x'; ", "'"}};
+    // Breaks typed while the rest of the line was pending, and joins made
+    // while the second part was.
+    int pendingBreaks = 0, pendingJoins = 0;
+    for (const Case &c : cases) {
+        for (const bool join : {false, true}) {
+            SCOPED_TRACE(std::string("unit '") + c.unit + "', typed '" + c.typed + "'" + (join ? ", joined" : ""));
+            TOOPHighlighter h, fresh;
+            h.LoadEditorDesign();
+            fresh.LoadEditorDesign();
+            std::string text;
+            while (text.size() < 30000)
+                text += c.unit;
+            MemoText m;
+            m.setHighlighter(&h);
+            m.spanBudget = 300;
+            m.loadFromBytes(text);
+            m.prepareAll();
+            const int mid = m.paragraphLength(0) / 2;
+            m.insertText({0, mid}, c.typed);
+            m.prepareParagraph(0, mid + 500);
+            pendingBreaks += m.pendingParagraph() == 0;
+            auto fresher = [&] {
+                auto ref = std::make_unique<MemoText>();
+                ref->setHighlighter(&fresh);
+                ref->loadFromBytes(m.saveToBytes());
+                ref->prepareAll();
+                return ref;
+            };
+            // Enter a little after what was typed; the view shows the end of
+            // the first part and the start of the second.
+            const int at = mid + int(std::strlen(c.typed)) + 7;
+            m.insertText({0, at}, "\r\n");
+            m.prepareParagraph(0);
+            m.prepareParagraph(1, 400);
+            auto ref = fresher();
+            ASSERT_EQ(runsOf(m, 0, 0, at), runsOf(*ref, 0, 0, at));
+            ASSERT_EQ(runsOf(m, 1, 0, 400), runsOf(*ref, 1, 0, 400));
+            ASSERT_EQ(describe(m.startState(1)), describe(ref->startState(1)));
+            if (join) {
+                // The Backspace that joins the line again.
+                pendingJoins += m.pendingParagraph() == 1;
+                m.deleteText({0, at}, {1, 0});
+                m.prepareParagraph(0, at + 400);
+                ref = fresher();
+                ASSERT_EQ(runsOf(m, 0, 0, at + 400), runsOf(*ref, 0, 0, at + 400));
+            }
+            m.prepareAll();
+            EXPECT_EQ(snapshot(m), snapshot(*ref));
+        }
+    }
+    EXPECT_GE(pendingBreaks, 8);
+    EXPECT_GE(pendingJoins, 3);
 }

@@ -21,8 +21,25 @@ void TPlusHighlighter::HighlightStartStopKeys(TPlusNavigator &, TPlusNavigator &
 int TPlusHighlighter::RestartOffset(const MemoText &, int, int) const { return 0; }
 int TPlusHighlighter::HighlightStartStopSpan(TPlusNavigator &, int) { return -1; }
 void TPlusHighlighter::MarksReplaced(const MemoText &, int, int) {}
+void TPlusHighlighter::ParagraphsChanged(const MemoText &, int, int, int) {}
 
 namespace {
+
+// A long line's arrays take megabytes, and fresh memory costs more than the
+// edit itself: faulting 20 MB in took some 50 ms here, moving it 1 ms. So the
+// arrays of a long line are given room for the edits that follow, are grown
+// only when full, and are handed on (see takeSpareMarks) instead of freed.
+constexpr size_t kLargeBytes = size_t(2) << 20;
+
+size_t withRoom(size_t n) { return n + n / 8 + 64; }
+
+// A long line's array about to hold n elements gets room for more when it
+// has to grow (a short one grows as containers do).
+template <class V> void reserveFor(V &v, size_t n, size_t longFrom)
+{
+    if (v.capacity() < n && n >= longFrom)
+        v.reserve(withRoom(n));
+}
 
 // Marks after an insertion of n bytes at o move with the text; marks at o
 // stay before it.
@@ -195,6 +212,9 @@ void MemoText::splitLines(std::string_view bytes, std::vector<std::string> &out)
         size_t j = i;
         while (j < n && bytes[j] != '\r' && bytes[j] != '\n')
             ++j;
+        // A long line gets room for edits now, while the room costs nothing.
+        if (j - i >= 65536)
+            out.back().reserve(withRoom(j - i));
         out.back().append(bytes.data() + i, j - i);
         if (j == n)
             break;
@@ -228,7 +248,11 @@ void MemoText::loadFromBytes(std::string_view bytes)
     splitLines(bytes, lines);
     int oldCount = paragraphCount();
     dropPending();
+    std::vector<MemoMark>().swap(m_pending.old);
     m_pars.clear();
+    // Room for the paragraphs Enter adds: growing the array of a large file
+    // moves every paragraph into fresh memory (30 ms for 100,000 of them).
+    m_pars.reserve(lines.size() + lines.size() / 8 + 16);
     m_pars.resize(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
         m_pars[i].text = std::move(lines[i]);
@@ -283,34 +307,46 @@ void MemoText::shiftLivePositions(int par, int off, int delta)
 
 void MemoText::splitRaw(int par, int off)
 {
+    // A pending re-parse of the paragraph (brought on past off, see
+    // settleForSplit) goes on in the tail: its marks from where the re-parse
+    // stood are a reference for the tail's own parse.
+    const int carried = m_pending.par == par ? foldPending(par) : -1;
     MemoParagraph tail;
     {
         MemoParagraph &p = m_pars[size_t(par)];
         off = std::clamp(off, 0, p.length());
-        tail.text = p.text.substr(size_t(off));
+        const size_t tailLength = p.text.size() - size_t(off);
+        reserveFor(tail.text, tailLength, size_t(spanFromLength));
+        tail.text.append(p.text, size_t(off));
         // The tail starts in the state its first character had, and its
         // marks are those of the parse of the whole line.
         tail.flags = reuseFlags(p.flags);
         if (!(p.flags & pfStartStopParsed))
             tail.reuseFrom = uint32_t(std::max(0, int(p.reuseFrom) - off));
+        if (carried >= 0)
+            tail.reuseFrom = uint32_t(std::max(0, carried - off) + 1);
         tail.startState = p.startState;
         int hi = marksUpperBound(par, off);
         if (hi > 0)
             tail.startState = p.marks[size_t(hi - 1)].state;
         // The larger part keeps the array (a long line is split without
-        // copying most of its marks into new memory).
-        if (p.marks.size() - size_t(hi) > size_t(hi)) {
-            std::vector<MemoMark> head(p.marks.begin(), p.marks.begin() + hi);
+        // copying most of its marks into new memory); the other one gets
+        // the spare array if there is one, with room for edits.
+        const size_t headCount = size_t(hi), tailCount = p.marks.size() - size_t(hi);
+        if (tailCount > headCount) {
+            std::vector<MemoMark> head = takeSpareMarks(headCount);
+            head.assign(p.marks.begin(), p.marks.begin() + hi);
             tail.marks.swap(p.marks);
             tail.marks.erase(tail.marks.begin(), tail.marks.begin() + hi);
             p.marks.swap(head);
             for (MemoMark &m : tail.marks)
                 m.offset -= uint32_t(off);
         } else {
-            tail.marks.reserve(p.marks.size() - size_t(hi));
-            for (size_t k = size_t(hi); k < p.marks.size(); ++k)
-                tail.marks.push_back({p.marks[k].offset - uint32_t(off), p.marks[k].state});
-            p.marks.resize(size_t(hi));
+            tail.marks = takeSpareMarks(tailCount);
+            tail.marks.resize(tailCount);
+            for (size_t k = 0; k < tailCount; ++k)
+                tail.marks[k] = {p.marks[headCount + k].offset - uint32_t(off), p.marks[headCount + k].state};
+            p.marks.resize(headCount);
         }
         p.text.resize(size_t(off));
     }
@@ -329,6 +365,28 @@ void MemoText::splitRaw(int par, int off)
         parsedUpTo = par;
 }
 
+std::vector<MemoMark> MemoText::takeSpareMarks(size_t count)
+{
+    std::vector<MemoMark> v;
+    if (count * sizeof(MemoMark) < kLargeBytes) {
+        v.reserve(count);
+        return v;
+    }
+    if (m_pending.par < 0 && m_pending.old.capacity() >= count) {
+        v.swap(m_pending.old);
+        v.clear();
+        return v;
+    }
+    v.reserve(withRoom(count));
+    return v;
+}
+
+void MemoText::keepSpareMarks(std::vector<MemoMark> &v)
+{
+    if (m_pending.par < 0 && v.capacity() > m_pending.old.capacity() && v.capacity() * sizeof(MemoMark) >= kLargeBytes)
+        m_pending.old.swap(v);
+}
+
 bool MemoText::joinRaw(int par)
 {
     MemoParagraph &p = m_pars[size_t(par)];
@@ -338,24 +396,35 @@ bool MemoText::joinRaw(int par)
     const bool parsed = (p.flags & pfStartStopParsed) && (q.flags & pfStartStopParsed) &&
                         (p.flags & both) == (q.flags & both);
     uint32_t L = uint32_t(p.text.size());
-    p.text += q.text;
+    // Into whichever text or array has the room (a long line split by Enter
+    // and joined again finds it in one of them), else into a larger one.
+    const size_t textTotal = p.text.size() + q.text.size();
+    if (p.text.capacity() < textTotal && q.text.capacity() >= textTotal) {
+        q.text.insert(0, p.text);
+        p.text.swap(q.text);
+    } else {
+        reserveFor(p.text, textTotal, size_t(spanFromLength));
+        p.text += q.text;
+    }
     // The joined part keeps its looks until the passes run: its start state
     // becomes a mark where it begins.
     const bool startMark = q.startState != (p.marks.empty() ? p.startState : p.marks.back().state);
     for (MemoMark &m : q.marks)
         m.offset += L;
-    if (q.marks.size() > p.marks.size()) {
-        // The larger array takes the other's marks in front.
-        if (startMark)
-            q.marks.insert(q.marks.begin(), MemoMark{L, q.startState});
-        q.marks.insert(q.marks.begin(), p.marks.begin(), p.marks.end());
+    const size_t total = p.marks.size() + q.marks.size() + (startMark ? 1 : 0);
+    if (p.marks.capacity() < total && q.marks.capacity() >= total) {
+        // The other's marks in front, in one move.
+        const size_t front = total - q.marks.size();
+        q.marks.insert(q.marks.begin(), front, MemoMark{L, q.startState});
+        std::copy(p.marks.begin(), p.marks.end(), q.marks.begin());
         p.marks.swap(q.marks);
     } else {
-        p.marks.reserve(p.marks.size() + q.marks.size() + 1);
+        reserveFor(p.marks, total, kLargeBytes / sizeof(MemoMark));
         if (startMark)
             p.marks.push_back({L, q.startState});
         p.marks.insert(p.marks.end(), q.marks.begin(), q.marks.end());
     }
+    keepSpareMarks(q.marks);
     m_pars.erase(m_pars.begin() + par + 1);
     for (TPlusNavigator *nav : m_live) {
         if (nav->m_par == par + 1) {
@@ -375,11 +444,15 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
     int par = at.par;
     int off = std::clamp(at.off, 0, paragraphLength(par));
     int lastLen = int(lines.back().size());
-    settlePending(par, lines.size() == 1);
+    if (lines.size() == 1)
+        settlePending(par, true);
+    else
+        settleForSplit(par, off);
     auto insertInto = [&](int p, int o, const std::string &s) {
         if (s.empty())
             return;
         MemoParagraph &mp = m_pars[size_t(p)];
+        reserveFor(mp.text, mp.text.size() + s.size(), size_t(spanFromLength));
         mp.text.insert(size_t(o), s);
         int n = int(s.size());
         shiftForInsert(mp.marks, o, n);
@@ -426,13 +499,15 @@ TextPos MemoText::insertText(TextPos at, std::string_view bytes)
                 break;
             m.offset = uint32_t(lastLen);
         }
-        mp.reuseFrom = uint32_t(lastLen);
+        mp.reuseFrom += uint32_t(lastLen);
     }
     dirtyFrom(par + 1);
     if (parsedUpTo > par)
         parsedUpTo = par;
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, par, off, k - 1);
     notifyReplaced(par, 1, k);
-    afterEdit(par, off, paragraphLength(par));
+    afterEdit(par, off, paragraphLength(par), true);
     return {lastPar, lastLen};
 }
 
@@ -445,7 +520,12 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     std::string removed = textBetween(from, to);
     if (from == to)
         return removed;
-    settlePending(from.par, from.par == to.par);
+    // A pending re-parse of the last paragraph goes on in the joined one.
+    int carried = -1;
+    if (from.par < to.par && m_pending.par == to.par)
+        carried = foldPending(to.par);
+    else
+        settlePending(from.par, from.par == to.par);
     if (from.par == to.par) {
         MemoParagraph &mp = m_pars[size_t(from.par)];
         int a = from.off, b = to.off, n = b - a;
@@ -473,10 +553,11 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
         int lo = marksLowerBound(to.par, to.off);
         if (lo > 0)
             keepState = last.marks[size_t(lo - 1)].state;
-        std::vector<MemoMark> rest;
-        for (size_t k = size_t(lo); k < last.marks.size(); ++k)
-            rest.push_back({last.marks[k].offset - uint32_t(to.off), last.marks[k].state});
-        last.marks = std::move(rest);
+        // In place: the rest of a long line keeps its array.
+        last.marks.erase(last.marks.begin(), last.marks.begin() + lo);
+        if (to.off > 0)
+            for (MemoMark &m : last.marks)
+                m.offset -= uint32_t(to.off);
         last.startState = keepState;
         MemoParagraph &first = m_pars[size_t(from.par)];
         first.text.resize(size_t(from.off));
@@ -499,8 +580,12 @@ std::string MemoText::deleteText(TextPos from, TextPos to)
     const bool parsed = joinRaw(from.par);
     if (parsedUpTo > from.par)
         parsedUpTo = from.par;
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, from.par, from.off, from.par - to.par);
     notifyReplaced(from.par, to.par - from.par + 1, 1);
-    afterEdit(from.par, from.off, from.off, parsed);
+    // The marks of what was pending are a reference only from where it stood.
+    const int stale = carried >= 0 ? std::max(0, carried - to.off) : 0;
+    afterEdit(from.par, from.off, from.off + stale, parsed);
     return removed;
 }
 
@@ -525,21 +610,29 @@ void MemoText::replaceParagraph(int i, std::string_view text)
 
 void MemoText::splitParagraph(TextPos at)
 {
-    settlePending(at.par, false);
+    settleForSplit(at.par, std::clamp(at.off, 0, paragraphLength(at.par)));
     splitRaw(at.par, at.off);
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, at.par, paragraphLength(at.par), 1);
     notifyReplaced(at.par, 1, 2);
-    afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par));
+    afterEdit(at.par, paragraphLength(at.par), paragraphLength(at.par), true);
 }
 
 void MemoText::joinParagraphs(int i)
 {
     if (i < 0 || i + 1 >= paragraphCount())
         return;
-    settlePending(i, false);
+    int carried = -1;
+    if (m_pending.par == i + 1)
+        carried = foldPending(i + 1);
+    else
+        settlePending(i, false);
     int L = paragraphLength(i);
     const bool parsed = joinRaw(i);
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, i, L, -1);
     notifyReplaced(i, 2, 1);
-    afterEdit(i, L, L, parsed);
+    afterEdit(i, L, L + std::max(0, carried), parsed);
 }
 
 void MemoText::afterEdit(int par, int from, int to, bool inParagraph)
@@ -591,14 +684,50 @@ int spanWindow(const TPlusHighlighter *h) { return std::max(8, 2 * h->Reach() + 
 
 void MemoText::dropPending()
 {
+    // The old marks stay as they are: the array is the spare now, written
+    // as far as its size.
     m_pending.par = -1;
-    m_pending.old.clear();
 }
 
 void MemoText::settlePending(int par, bool inParagraph)
 {
     if (m_pending.par >= 0 && (m_pending.par != par || !inParagraph))
         completeParagraph(m_pending.par);
+}
+
+// Before paragraph par is split at off: a pending re-parse of another one
+// is completed, one of par itself only brought on past off (splitRaw hands
+// the rest to the tail): the rest of a line that a quote turned into a
+// string is not re-coloured while the user waits for Enter.
+void MemoText::settleForSplit(int par, int off)
+{
+    if (m_pending.par >= 0 && m_pending.par != par)
+        completeParagraph(m_pending.par);
+    else if (m_pending.par == par)
+        completeParagraph(par, off);
+}
+
+// Ends the pending re-parse of paragraph par, putting its old marks back
+// after the new ones: the paragraph's marks are then current before the
+// returned offset (where it stood; keywords as far as they were applied),
+// and a parse of the old text from there: whoever calls it re-parses that
+// part, taking the old marks only as a reference.
+int MemoText::foldPending(int par)
+{
+    Pending &pd = m_pending;
+    std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
+    auto lower = [](const std::vector<MemoMark> &v, int off) {
+        return std::lower_bound(v.begin(), v.end(), uint32_t(off),
+                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
+    };
+    mk.resize(size_t(lower(mk, pd.pos) - mk.cbegin()));
+    const auto rest = pd.old.begin() + (lower(pd.old, pd.pos) - pd.old.cbegin());
+    reserveFor(mk, mk.size() + size_t(pd.old.end() - rest), kLargeBytes / sizeof(MemoMark));
+    mk.insert(mk.end(), rest, pd.old.end());
+    const int at = pd.pos;
+    dropPending();
+    invalidateLivePositions(par, 0);
+    return at;
 }
 
 // The sweep leaves the last paragraph it parses pending; the state it ends
@@ -665,6 +794,8 @@ void MemoText::startSpan(int par, int r, int floor, bool keywords)
         mk.clear();
         return;
     }
+    const size_t count = mk.size() - size_t(ir);
+    reserveFor(pd.old, count, kLargeBytes / sizeof(MemoMark));
     pd.old.assign(mk.begin() + ir, mk.end());
     mk.resize(size_t(ir));
 }
@@ -816,9 +947,22 @@ bool MemoText::joinOldMarks(int at)
         return false;
     const MemoMark pre = oldPre ? *oldPre : MemoMark{};
     std::vector<MemoMark> &old = pd.old;
-    if (size_t(i1) < old.size() - size_t(j1)) {
-        // Fewer new marks than old ones to take back: the new ones go in
-        // front of those in the old array, which becomes the paragraph's.
+    // The new marks go in front of the old ones in the old array (which then
+    // becomes the paragraph's), or the old ones after the new: whichever
+    // costs less. Writing past an array's size may fault fresh pages in,
+    // which costs far more than moving marks; past its capacity it takes a
+    // new array.
+    const size_t rest = old.size() - size_t(j1), total = size_t(i1) + rest;
+    auto cost = [&](const std::vector<MemoMark> &v, size_t moved) {
+        constexpr size_t kFresh = 32;
+        size_t c = moved + kFresh * (total > v.size() ? total - v.size() : 0);
+        return total > v.capacity() ? c + kFresh * total : c;
+    };
+    const bool useOld = cost(old, size_t(i1) + (i1 != j1 ? rest : 0)) <= cost(mk, rest);
+    const bool oldFits = old.capacity() >= total, newFits = mk.capacity() >= total;
+    if (useOld) {
+        if (!oldFits)
+            reserveFor(old, total, kLargeBytes / sizeof(MemoMark));
         if (i1 < j1)
             old.erase(old.begin(), old.begin() + (j1 - i1));
         else if (i1 > j1)
@@ -828,6 +972,8 @@ bool MemoText::joinOldMarks(int at)
             old[size_t(i1 - 1)] = pre;
         mk.swap(old);
     } else {
+        if (!newFits)
+            reserveFor(mk, total, kLargeBytes / sizeof(MemoMark));
         mk.resize(size_t(i1));
         if (newPre)
             mk.back() = pre;
@@ -858,6 +1004,7 @@ void MemoText::setHighlighter(TPlusHighlighter *h)
 void MemoText::resetHighlighting()
 {
     dropPending();
+    std::vector<MemoMark>().swap(m_pending.old);
     for (MemoParagraph &p : m_pars) {
         p.marks.clear();
         p.marks.shrink_to_fit();
@@ -942,16 +1089,25 @@ bool MemoText::makeRoomForEdits(int P)
     if (p.length() < std::max(spanFromLength, 65536) || !m_highlighter || !m_highlighter->SupportsSpans() ||
         !(p.flags & pfStartStopParsed))
         return false;
+    // (The marks need no room of their own: an edit that adds some moves
+    // them into the spare array, which has it.)
     const size_t n = p.marks.size();
-    if (p.marks.capacity() < n + n / 32 + 64)
-        p.marks.reserve(n + n / 8 + 64);
     if (p.text.capacity() < p.text.size() + 1024)
-        p.text.reserve(p.text.size() + p.text.size() / 8 + 4096);
-    if (m_pending.par < 0 && m_pending.old.capacity() < n) {
-        m_pending.old.assign(n + n / 8, MemoMark{});
-        m_pending.old.clear();
+        p.text.reserve(withRoom(p.text.size()) + 4096);
+    if (m_pending.par >= 0)
+        return false;
+    // The spare array is written 128 KB at a time (its size tells how far),
+    // so that its pages are in when an edit needs them and no call takes
+    // long.
+    std::vector<MemoMark> &spare = m_pending.old;
+    if (spare.capacity() < n) {
+        std::vector<MemoMark>().swap(spare);
+        spare.reserve(withRoom(n));
     }
-    return true;
+    constexpr size_t kStep = (size_t(128) << 10) / sizeof(MemoMark);
+    if (spare.size() < spare.capacity())
+        spare.resize(std::min(spare.capacity(), spare.size() + kStep));
+    return spare.size() < spare.capacity();
 }
 
 void MemoText::prepareAll()

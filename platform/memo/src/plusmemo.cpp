@@ -158,7 +158,11 @@ void TPlusMemoLines::endUpdate()
 // ---------------------------------------------------------------------------
 // Construction and properties
 
-TPlusMemo::Impl::Impl(TPlusMemo *memo) : q(memo), text(*memo->m_text), layout(*memo->m_text) {}
+TPlusMemo::Impl::Impl(TPlusMemo *memo) : q(memo), text(*memo->m_text), layout(*memo->m_text)
+{
+    idleTimer.setSingleShot(true);
+    QObject::connect(&idleTimer, &QTimer::timeout, q, [this] { idleTurn(); });
+}
 
 TPlusMemo::TPlusMemo(QWidget *parent) : QAbstractScrollArea(parent), m_text(std::make_unique<MemoText>())
 {
@@ -629,19 +633,10 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
     restyled -= painting;
     if (!restyled.isEmpty())
         q->viewport()->update(restyled);
-    // Shown long lines get room for edits once the event loop is idle.
-    if (!roomScheduled && longShown) {
-        roomScheduled = true;
-        QTimer::singleShot(0, q, [this] {
-            roomScheduled = false;
-            const int rows = q->visibleLineCount();
-            int lines = -topSub;
-            for (int p = topPar; p < text.paragraphCount() && lines < rows; ++p) {
-                text.makeRoomForEdits(p);
-                lines += layout.lineCountOf(p);
-            }
-        });
-    }
+    // What is left (the rest of a long line's re-highlight, room for edits in
+    // shown long lines) is done once the user pauses.
+    if (longShown || text.pendingParagraph() >= 0)
+        idleTimer.start(kIdleDelayMs);
     text.layoutValid = true;
     text.relayoutUpTo = -1;
     if (changed) {
@@ -651,6 +646,30 @@ void TPlusMemo::Impl::prepareVisible(const QRect &painting)
         q->viewport()->update();
         Q_EMIT q->viewChanged();
     }
+}
+
+void TPlusMemo::Impl::idleTurn()
+{
+    QElapsedTimer t;
+    t.start();
+    bool more = false;
+    while (text.pendingParagraph() >= 0 && !more) {
+        // Later actions (scrolling, an edit elsewhere, an export) then find
+        // the line done instead of finishing it while the user waits.
+        text.completeParagraph(text.pendingParagraph(), text.pendingOffset() + 16384);
+        if (text.pendingParagraph() < 0)
+            q->viewport()->update(); // the paragraphs below may start in another state now
+        more = t.nsecsElapsed() > kIdleSliceNs;
+    }
+    const int rows = q->visibleLineCount();
+    int lines = -topSub;
+    for (int p = topPar; p < text.paragraphCount() && lines < rows && !more; ++p) {
+        while (text.makeRoomForEdits(p) && !more)
+            more = t.nsecsElapsed() > kIdleSliceNs;
+        lines += layout.lineCountOf(p);
+    }
+    if (more || text.pendingParagraph() >= 0)
+        idleTimer.start(0);
 }
 
 int TPlusMemo::Impl::subOf(const MemoPlace &p, const std::vector<int> &starts) const

@@ -60,7 +60,12 @@ public:
     // Update bracket and deferred notifications.
     int updateDepth = 0;
     bool pendingChanged = false;
-    bool roomScheduled = false; // making room for edits in shown long lines, when idle
+    // Work left for idle time: a long line's pending re-highlight, room for
+    // edits in shown long lines. It starts once nothing happened for a short
+    // while and goes on in slices of a few milliseconds.
+    QTimer idleTimer;
+    static constexpr int kIdleDelayMs = 20;
+    static constexpr int64_t kIdleSliceNs = 2'000'000;
     int64_t reportedCaretOffset = 0;
 
     // Caret blinking.
@@ -101,6 +106,8 @@ public:
     void syncScrollBars();
     // Highlights and re-measures what the viewport shows.
     void prepareVisible(const QRect &painting);
+    // One slice of the idle work; schedules the next one while any is left.
+    void idleTurn();
     // Display line (sub) of a place within its paragraph, from its line starts.
     int subOf(const MemoPlace &p, const std::vector<int> &starts) const;
     int displayLineOf(const MemoPlace &p) const;

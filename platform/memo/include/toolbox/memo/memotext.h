@@ -89,6 +89,10 @@ public:
     virtual int Reach() const { return 0; }
     // The memo replaced the marks of paragraph `par` from `off` on.
     virtual void MarksReplaced(const MemoText &memo, int par, int off);
+    // Paragraphs were inserted (delta > 0) or removed (delta < 0) by an edit
+    // at (par, off), after a split or before a join: the text and the marks
+    // before that place are as they were.
+    virtual void ParagraphsChanged(const MemoText &memo, int par, int off, int delta);
 
     const std::vector<MemoText *> &memos() const { return m_memos; }
 
@@ -292,9 +296,10 @@ public:
     // (to the paragraph's end by default).
     void completeParagraph(int par, int off = INT32_MAX);
     // Makes room for edits in a long highlighted paragraph (spare room in its
-    // text and marks, the pages of the buffer a re-highlight in part uses),
-    // so that the first keystroke there does not pay for it; a view calls it
-    // when idle after showing the paragraph. False when there is nothing to do.
+    // text and marks, the pages of the spare array that a re-highlight in
+    // part and a split use), so that the first keystroke there does not pay
+    // for it; a view calls it when idle after showing the paragraph. Each
+    // call does a bounded part; true when there is more to do.
     bool makeRoomForEdits(int par);
 
     // ---- values kept for the engine ----------------------------------------
@@ -331,6 +336,10 @@ private:
     // The first mark at an offset >= off (> off when `after`).
     static int searchMarks(const std::vector<MemoMark> &mk, uint32_t off, bool after);
     void shiftLivePositions(int par, int off, int delta);
+    // A large array of marks no longer needed is kept for the next one
+    // (the pending re-parse's buffer doubles as that spare when idle).
+    std::vector<MemoMark> takeSpareMarks(size_t count);
+    void keepSpareMarks(std::vector<MemoMark> &v);
     void splitRaw(int par, int off);
     // True when both paragraphs were parsed alike.
     bool joinRaw(int par);
@@ -368,7 +377,9 @@ private:
     // A span re-parse under way: paragraph par holds new marks up to pos (the
     // start/stop pass) and kwTo (keywords); `old` holds the paragraph's old
     // marks from `from` on, `oldPrev` the last mark before `from` as it was.
-    // The old marks may be taken back only at or after `floor`.
+    // The old marks may be taken back only at or after `floor`. With no
+    // re-parse under way `old` is the spare array (takeSpareMarks), written
+    // (its pages in) as far as its size.
     struct Pending {
         int par = -1;
         int from = 0, pos = 0, kwTo = 0, floor = 0;
@@ -395,6 +406,8 @@ private:
     // Before an edit of paragraph par: a pending re-parse elsewhere, or one
     // that the edit does not keep to its paragraph, is completed first.
     void settlePending(int par, bool inParagraph);
+    void settleForSplit(int par, int off);
+    int foldPending(int par);
     void completeAbove(int par);
     Pending m_pending;
     std::vector<TPlusNavigator *> m_live;

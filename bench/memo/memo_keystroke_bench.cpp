@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace toolbox;
@@ -97,6 +98,7 @@ struct Result {
     double open = 0;                 // load and first paint, ms
     std::vector<double> keys;        // per key (median over runs), ms
     double worst = 0;                // slowest single keystroke, ms
+    std::string worstKey;            // which one, and in which run
     bool painted = true;             // every keystroke was followed by a paint
     // '{' and a quote typed in the middle, then the rest of the line brought
     // up to date (what scrolling to its end or an export needs), ms.
@@ -165,7 +167,10 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
             if (counter.paints == before)
                 r.painted = false;
             per[size_t(k)].push_back(ms);
-            r.worst = std::max(r.worst, ms);
+            if (ms > r.worst) {
+                r.worst = ms;
+                r.worstKey = std::string(key.name) + " #" + std::to_string(k + 1) + ", run " + std::to_string(run + 1);
+            }
         }
     }
     for (auto &v : per)
@@ -224,7 +229,15 @@ Result measure(TOOPHighlighter &h, const std::string &text, bool wrap, int runs)
     r.busyJoin = median(busyJoins);
     r.busyEnterWorst = *std::max_element(busyEnters.begin(), busyEnters.end());
     r.busyJoinWorst = *std::max_element(busyJoins.begin(), busyJoins.end());
-    r.worst = std::max({r.worst, r.enterWorst, r.joinWorst, r.busyEnterWorst, r.busyJoinWorst});
+    const std::pair<double, const char *> others[] = {{r.enterWorst, "Enter"},
+                                                      {r.joinWorst, "join"},
+                                                      {r.busyEnterWorst, "Enter after a quote"},
+                                                      {r.busyJoinWorst, "join after a quote"}};
+    for (const auto &[ms, name] : others)
+        if (ms > r.worst) {
+            r.worst = ms;
+            r.worstKey = name;
+        }
     if (memo.saveToBytes() != text)
         std::fprintf(stderr, "memo_keystroke_bench: the text differs after typing and deleting\n");
     return r;
@@ -327,6 +340,7 @@ int main(int argc, char **argv)
             }
             std::printf("  worst %6.2f  RATIO to ordinary (worst key) %6.2f%s  (target: every key < 10 ms)\n", r.worst,
                         worstRatio, r.painted ? "" : "  NOT ALL PAINTED");
+            std::printf("    slowest key: %s\n", r.worstKey.c_str());
             if (!isPeer && kind.name.find("one 5 MB") != std::string::npos) {
                 // The line's full highlight, for scale.
                 MemoText m;

@@ -94,6 +94,16 @@ RestoreWalks g_walks;
 // by page.
 constexpr size_t kRoomyMarks = size_t(1) << 16;
 
+// The capacity for a line of L bytes whose array of `have` marks is full, n
+// marks being due up to offset `at`.
+size_t grownMarkCapacity(size_t have, size_t n, size_t L, int at, bool roomForKeywords)
+{
+    const double expected = double(n) * double(L) / double(at);
+    const double room = roomForKeywords && expected >= double(kRoomyMarks) ? 2.25 : 1.125;
+    const size_t estimate = size_t(expected * room) + 8;
+    return std::min(std::max(estimate, 2 * have), size_t(INT32_MAX / 2));
+}
+
 void growMarks(MemoText &m, int par, int off)
 {
     const std::vector<MemoMark> &mk = m.paragraph(par).marks;
@@ -101,9 +111,7 @@ void growMarks(MemoText &m, int par, int off)
     if (n < 8 || n != mk.capacity() || off <= 0)
         return;
     const size_t L = size_t(m.paragraphLength(par));
-    const double expected = double(n) * double(L) / double(off);
-    const size_t estimate = size_t(expected * (expected >= double(kRoomyMarks) ? 2.25 : 1.125)) + 8;
-    m.reserveMarks(par, int(std::min(std::max(estimate, 2 * n), size_t(INT32_MAX / 2)) - n));
+    m.reserveMarks(par, int(grownMarkCapacity(n, n, L, off, true) - n));
 }
 
 void trimMarks(MemoText &m, int par)
@@ -596,82 +604,80 @@ bool TScopeDependantStartStopKeyList::FindStartKey(Pass &ps, TPlusNavigator &A, 
         const int ki = firstKeyAt(*table, w, p, lb, W, ps.D);
         if (ki < 0)
             continue;
-        do {
-            const TStartStopKey &K = m_keys[size_t(ki)];
-            const int n = K.StartLength;
-            // The first matching key at the smallest p.
-            const int Poff = ws + p;
-            // The state after every mark at Poff: mi has passed them all.
-            const THighlightState &sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
-            const int t = sp.level();
-            // A quote that closes the open range is not a new start.
-            if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
-                K.StartKey == K.StopKey)
-                break;
-            // Marks deeper in the window than at A could leave no room on the
-            // scope stack: such a start is not taken.
-            if (t + 1 >= kScopeDepth)
-                break;
+        const TStartStopKey &K = m_keys[size_t(ki)];
+        const int n = K.StartLength;
+        // The first matching key at the smallest p.
+        const int Poff = ws + p;
+        // The state after every mark at Poff: mi has passed them all.
+        const THighlightState &sp = mi > 0 ? m.markState(par, mi - 1) : m.startState(par);
+        const int t = sp.level();
+        // A quote that closes the open range is not a new start.
+        if (t >= 0 && sp.Scopes[t] == int16_t(ki | kKeyScopeBit) && K.StartLength == K.StopKeyLength &&
+            K.StartKey == K.StopKey)
+            continue;
+        // Marks deeper in the window than at A could leave no room on the
+        // scope stack: such a start is not taken.
+        if (t + 1 >= kScopeDepth)
+            continue;
 
-            if (t + 1 > 0) {
-                TPlusNavigator q(&m);
-                q.setParOffset(par, Poff);
-                if (m.findLastMarkBefore(q, true))
-                    m.setMarkStopLength(q.paragraph(), q.markIndex(), 0);
-            }
-            // Marks inside the start text, and one right after it, go.
-            ps.touched(par, Poff);
-            if (const std::vector<MemoMark> &mk = m.paragraph(par).marks;
-                !mk.empty() && int(mk.back().offset) >= Poff + (n > 0 ? 1 : 0)) {
-                int a = m.marksUpperBound(par, Poff);
-                int b = m.marksLowerBound(par, Poff + n);
-                for (int x = b - 1; x >= a; --x)
-                    if (m.state(mk[size_t(x)].state).Level >= 0)
-                        m.deleteMarks(par, x, x + 1);
-                int after = m.marksLowerBound(par, Poff + n);
-                if (after < int(mk.size()) && int(mk[size_t(after)].offset) == Poff + n &&
-                    m.state(mk[size_t(after)].state).Level >= 0)
-                    m.deleteMarks(par, after, after + 1);
-            }
-            THighlightState st = sp;
-            st.Style = uint8_t(K.Style | hsScoped | hsDynamic);
-            st.Level = int8_t(t + 1);
-            st.Scopes[t + 1] = int16_t(ki | kKeyScopeBit);
-            st.Background = K.Background;
-            st.Foreground = K.Foreground;
-            st.Context = K.Context;
-            st.Cursor = K.Cursor;
-            st.StartSpan = uint8_t(n + (K.DelimAfterStart ? 1 : 0));
-            st.StopLength = uint8_t(K.StopKeyLength);
-            TPlusNavigator pos(&m);
-            pos.setParOffset(par, Poff);
-            // A body mark at P (the nested start text follows the enclosing
-            // start text directly, as in asm{...}) stays: overwriting it would
-            // lose the body, and the range's restore state would bring back
-            // the start text's attributes instead of the body's. The marks at
-            // P end at mi (nothing before it has changed since the scan).
-            int first = mi;
-            while (first > 0 && int(marks[first - 1].offset) == Poff)
-                --first;
-            if (first == mi || isBodyMark(m, par, first))
-                m.insertMark(pos, st);
-            else
-                m.setMarkState(par, first, st);
-            if (K.KeyType == 1) {
-                THighlightState body = st;
-                body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);
-                body.Background = K.InnerBackground;
-                body.Foreground = K.InnerForeground;
-                body.Context = int16_t(K.Context + 0x2000);
-                body.StartSpan = 0;
-                TPlusNavigator bp(&m);
-                bp.setParOffset(par, Poff + n);
-                m.overwriteMark(bp, body);
-            }
-            m.invalidateLivePositions(par);
-            C.setParOffset(par, Poff + n);
-            return true;
-        } while (false);
+        if (t + 1 > 0) {
+            TPlusNavigator q(&m);
+            q.setParOffset(par, Poff);
+            if (m.findLastMarkBefore(q, true))
+                m.setMarkStopLength(q.paragraph(), q.markIndex(), 0);
+        }
+        // Marks inside the start text, and one right after it, go.
+        ps.touched(par, Poff);
+        if (const std::vector<MemoMark> &mk = m.paragraph(par).marks;
+            !mk.empty() && int(mk.back().offset) >= Poff + (n > 0 ? 1 : 0)) {
+            int a = m.marksUpperBound(par, Poff);
+            int b = m.marksLowerBound(par, Poff + n);
+            for (int x = b - 1; x >= a; --x)
+                if (m.state(mk[size_t(x)].state).Level >= 0)
+                    m.deleteMarks(par, x, x + 1);
+            int after = m.marksLowerBound(par, Poff + n);
+            if (after < int(mk.size()) && int(mk[size_t(after)].offset) == Poff + n &&
+                m.state(mk[size_t(after)].state).Level >= 0)
+                m.deleteMarks(par, after, after + 1);
+        }
+        THighlightState st = sp;
+        st.Style = uint8_t(K.Style | hsScoped | hsDynamic);
+        st.Level = int8_t(t + 1);
+        st.Scopes[t + 1] = int16_t(ki | kKeyScopeBit);
+        st.Background = K.Background;
+        st.Foreground = K.Foreground;
+        st.Context = K.Context;
+        st.Cursor = K.Cursor;
+        st.StartSpan = uint8_t(n + (K.DelimAfterStart ? 1 : 0));
+        st.StopLength = uint8_t(K.StopKeyLength);
+        TPlusNavigator pos(&m);
+        pos.setParOffset(par, Poff);
+        // A body mark at P (the nested start text follows the enclosing
+        // start text directly, as in asm{...}) stays: overwriting it would
+        // lose the body, and the range's restore state would bring back
+        // the start text's attributes instead of the body's. The marks at
+        // P end at mi (nothing before it has changed since the scan).
+        int first = mi;
+        while (first > 0 && int(marks[first - 1].offset) == Poff)
+            --first;
+        if (first == mi || isBodyMark(m, par, first))
+            m.insertMark(pos, st);
+        else
+            m.setMarkState(par, first, st);
+        if (K.KeyType == 1) {
+            THighlightState body = st;
+            body.Style = uint8_t(K.InnerStyle | hsScoped | hsDynamic);
+            body.Background = K.InnerBackground;
+            body.Foreground = K.InnerForeground;
+            body.Context = int16_t(K.Context + 0x2000);
+            body.StartSpan = 0;
+            TPlusNavigator bp(&m);
+            bp.setParOffset(par, Poff + n);
+            m.overwriteMark(bp, body);
+        }
+        m.invalidateLivePositions(par);
+        C.setParOffset(par, Poff + n);
+        return true;
     }
     return false;
 }
@@ -798,12 +804,8 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     std::vector<MemoMark> mk;
     m.swapMarks(par, mk);
     if (mk.size() + size_t(rounds) > mk.capacity()) {
-        // Sized from the part parsed, never less than doubled, as growMarks
-        // does (without room for keywords: the run has no words).
-        const size_t n = mk.size() + size_t(rounds);
-        const int yEnd = y + rounds * d;
-        const size_t estimate = size_t(double(n) * double(L) / double(yEnd) * 1.125) + 8;
-        mk.reserve(std::min(std::max(estimate, 2 * mk.size()), size_t(INT32_MAX / 2)));
+        // As growMarks does, without room for keywords: the run has no words.
+        mk.reserve(grownMarkCapacity(mk.size(), mk.size() + size_t(rounds), size_t(L), y + rounds * d, false));
     }
     for (int r = 0; r < rounds; ++r)
         mk.push_back(MemoMark{uint32_t(y + e + r * d), r + 1 < rounds ? Zid : Xid});

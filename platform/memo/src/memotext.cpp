@@ -716,12 +716,8 @@ int MemoText::foldPending(int par)
 {
     Pending &pd = m_pending;
     std::vector<MemoMark> &mk = m_pars[size_t(par)].marks;
-    auto lower = [](const std::vector<MemoMark> &v, int off) {
-        return std::lower_bound(v.begin(), v.end(), uint32_t(off),
-                                [](const MemoMark &m, uint32_t o) { return m.offset < o; });
-    };
-    mk.resize(size_t(lower(mk, pd.pos) - mk.cbegin()));
-    const auto rest = pd.old.begin() + (lower(pd.old, pd.pos) - pd.old.cbegin());
+    mk.resize(size_t(searchMarks(mk, uint32_t(pd.pos), false)));
+    const auto rest = pd.old.begin() + searchMarks(pd.old, uint32_t(pd.pos), false);
     reserveFor(mk, mk.size() + size_t(pd.old.end() - rest), kLargeBytes / sizeof(MemoMark));
     mk.insert(mk.end(), rest, pd.old.end());
     const int at = pd.pos;

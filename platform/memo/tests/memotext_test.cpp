@@ -180,28 +180,27 @@ TEST(MemoText, StateIdsStayTrueAcrossReloads)
 {
     const THighlightState a = styled(fsBold, 3), b = styled(fsItalic, 4);
     MemoText m;
+    TPlusNavigator n(&m);
+    // A mark of state s at 1 given stop length 5 reads back as s with it.
+    auto markWithStop = [&](const THighlightState &s) {
+        n.setParOffset(0, 1);
+        m.insertMark(n, s);
+        m.setMarkStopLength(0, 0, 5);
+        THighlightState s5 = s;
+        s5.StopLength = 5;
+        EXPECT_EQ(m.markState(0, 0), s5);
+    };
     m.loadFromBytes("abc");
     const uint32_t ia = m.internState(a);
     EXPECT_EQ(m.internState(a), ia);
-    TPlusNavigator n(&m);
-    n.setParOffset(0, 1);
-    m.insertMark(n, a);
-    m.setMarkStopLength(0, 0, 5);
-    THighlightState a5 = a;
-    a5.StopLength = 5;
-    EXPECT_EQ(m.markState(0, 0), a5);
+    markWithStop(a);
 
     m.loadFromBytes("abc");
     const uint32_t ib = m.internState(b);
     EXPECT_EQ(m.state(ib), b);
     EXPECT_EQ(m.state(m.internState(a)), a);
     EXPECT_NE(m.internState(a), ib);
-    n.setParOffset(0, 1);
-    m.insertMark(n, b);
-    m.setMarkStopLength(0, 0, 5);
-    THighlightState b5 = b;
-    b5.StopLength = 5;
-    EXPECT_EQ(m.markState(0, 0), b5);
+    markWithStop(b);
 }
 
 TEST(MemoText, RangeAttributesReplaceMarksInsideAndRestoreAtTheEnd)

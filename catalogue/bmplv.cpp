@@ -1,7 +1,7 @@
 #include "bmplv.h"
 
-#include "core/datafile.h"
-#include "pictures/graphic.h"
+#include "glyra/datafile.h"
+#include "glyra/graphic.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

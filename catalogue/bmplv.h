@@ -4,7 +4,7 @@
 // lazily off the user-interface thread, the visible ones first; their image
 // index stays the item's identity through moves and deletions.
 #include "filedrop.h"
-#include "core/picture.h"
+#include "glyra/picture.h"
 
 #include <QAbstractListModel>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "glyphs.h"
 #include "main.h"
-#include "core/picture.h"
+#include "glyra/picture.h"
 #include "progress.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "main.h"
 
 #include "glyphs.h"
-#include "pictures/graphic.h"
+#include "glyra/graphic.h"
 #include "progress.h"
 #include "view.h"
 

@@ -3,9 +3,9 @@
 // current topic on the right, a dockable toolbar with every command. It owns
 // the catalogue and performs its start-up and its save at closing.
 #include "bmplv.h"
-#include "core/catfiles.h"
-#include "core/picture.h"
-#include "core/settings.h"
+#include "glyra/catfiles.h"
+#include "glyra/picture.h"
+#include "glyra/settings.h"
 #include "marklb.h"
 #include "messdlgs.h"
 

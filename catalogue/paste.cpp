@@ -1,8 +1,8 @@
 #include "paste.h"
 
 #include "main.h"
-#include "pictures/graphic.h"
-#include "pictures/pictureclipboard.h"
+#include "glyra/graphic.h"
+#include "glyra/pictureclipboard.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 // The progress window of long loops (compaction, import): while it shows, the
 // program's other windows are disabled and only it reacts.
-#include "core/catfiles.h"
+#include "glyra/catfiles.h"
 
 #include <QDialog>
 #include <QPointer>

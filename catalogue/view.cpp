@@ -1,7 +1,7 @@
 #include "view.h"
 
 #include "glyphs.h"
-#include "pictures/graphic.h"
+#include "glyra/graphic.h"
 
 #include "toolbox/inifile.h"
 

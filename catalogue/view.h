@@ -1,7 +1,7 @@
 #pragma once
 // The full-size view: a picture at its natural size, centred when it is
 // smaller than the window, scrollable from the top-left corner when larger.
-#include "core/settings.h"
+#include "glyra/settings.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "colorsel.h"
 
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #include "toolbox/memo/plusmemo.h"
 #include "toolbox/ui/colorcombo.h"
 #include "toolbox/ui/dialogs.h"

@@ -2,7 +2,7 @@
 // The editor's main window: one document in a memo with a line-number gutter,
 // every command an action of one list, the prompts that guard unsaved changes,
 // the recent-files list, the status panels and the settings kept in tessaro.ini.
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include "toolbox/clock.h"
 #include "toolbox/memo/plusgutter.h"

@@ -3,7 +3,7 @@
 #include "about.h"
 #include "helphint.h"
 #include "propfrm.h"
-#include "searchthread.h"
+#include "trovix/searchthread.h"
 #include "trovixglyphs.h"
 
 #include "toolbox/ansi.h"

@@ -4,8 +4,8 @@
 // destruction. It is created once by the expert, hidden by Close and by its
 // close box, and destroyed with the expert; destroying it stops and joins a
 // running search, so no thread outlives it.
-#include "bufsrch.h"
-#include "searchthread.h"
+#include "trovix/bufsrch.h"
+#include "trovix/searchthread.h"
 
 #include "toolbox/inifile.h"
 

@@ -1,7 +1,7 @@
 #include "editwindow.h"
 #include "localnames.h"
 
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include "toolbox/atomicfile.h"
 #include "toolbox/memo/plusgutter.h"

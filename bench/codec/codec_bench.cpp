@@ -4,7 +4,7 @@
 //
 // usage: glyra_codec_bench CORPUS_DIR... [--rounds=N]
 //        glyra_codec_bench CORPUS_DIR... --gbench [Google Benchmark options]
-#include "core/lzrw.h"
+#include "glyra/lzrw.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

@@ -11,7 +11,7 @@
 //
 // Usage: highlight_bench [--runs N] [--lines-only] [FILE]   (FILE defaults to the concatenation)
 // --lines-only: just the full highlights of ordinary source and the pathological lines.
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #include "toolbox/atomicfile.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "toolbox/memo/plusmemo.h"
 
 #ifdef MEMO_BENCH_OOP
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #else
 #include "testhighlighter.h"
 #endif

@@ -4,7 +4,7 @@
 #include "toolbox/memo/plusmemo.h"
 
 #ifdef MEMO_DEMO_OOP
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #else
 #include "testhighlighter.h"
 #endif

@@ -13,7 +13,7 @@
 //   (FILE: ordinary source; defaults to the compiler's .pas files)
 #include "toolbox/memo/plusmemo.h"
 
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // A result view that only counts what the search hands over, so a benchmark
 // times the engine and its hand-off without a tree to fill.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include <cstdio>
 #include <string>

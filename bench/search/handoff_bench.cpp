@@ -2,7 +2,7 @@
 // with an owner's event loop, with soAutoUpdate and without, over the Free
 // Pascal sources. Prints the ratio of the two times (the hand-off's cost) for
 // a rare and a very common word. The view only counts what it is given.
-#include "searchthread.h"
+#include "trovix/searchthread.h"
 #include "countingview.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // state machine it must agree with, on the Free Pascal sources. Prints the
 // time ratio per search (below 1: the skipping scan is faster) and checks
 // that both found the same.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include <benchmark/benchmark.h>
 

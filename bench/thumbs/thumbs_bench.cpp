@@ -8,9 +8,9 @@
 //   all      until every thumbnail is there;
 // and the longest pause of the event loop while the thumbnails are made.
 // Figures are printed as ratios to the decode-only time.
-#include "core/datafile.h"
+#include "glyra/datafile.h"
 #include "main.h"
-#include "pictures/graphic.h"
+#include "glyra/graphic.h"
 #include "toolbox/testing.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "about.h"
 #include "helphint.h"
 #include "propfrm.h"
-#include "searchthread.h"
+#include "trovix/searchthread.h"
 #include "../search/countingview.h"
 #include "srcxptform.h"
 

@@ -1,6 +1,6 @@
-#include "core/bmpformat.h"
+#include "glyra/bmpformat.h"
 
-#include "core/bytes.h"
+#include "glyra/bytes.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
-#include "core/catfiles.h"
+#include "glyra/catfiles.h"
 
-#include "core/datafile.h"
-#include "core/picture.h"
+#include "glyra/datafile.h"
+#include "glyra/picture.h"
 #include "toolbox/atomicfile.h"
 #include "toolbox/paths.h"
 

@@ -1,7 +1,7 @@
-#include "core/datafile.h"
+#include "glyra/datafile.h"
 
-#include "core/listio.h"
-#include "core/lzrw.h"
+#include "glyra/listio.h"
+#include "glyra/lzrw.h"
 #include "toolbox/atomicfile.h"
 
 #include <cstring>

@@ -2,11 +2,11 @@
 // saved under .wmf needs it. Coordinates go through the EMF's world and page
 // transforms into its reference device's pixels, the unit of the WMF; curves
 // and turned shapes become polylines, objects are made when selected.
-#include "core/bmpformat.h"
-#include "core/bytes.h"
-#include "core/metaformat.h"
-#include "core/picture.h"
-#include "core/recordreader.h"
+#include "glyra/bmpformat.h"
+#include "glyra/bytes.h"
+#include "glyra/metaformat.h"
+#include "glyra/picture.h"
+#include "glyra/recordreader.h"
 
 #include "toolbox/ansi.h"
 

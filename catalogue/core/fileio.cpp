@@ -1,6 +1,6 @@
-#include "core/fileio.h"
+#include "glyra/fileio.h"
 
-#include "core/listio.h"
+#include "glyra/listio.h"
 #include "toolbox/paths.h"
 
 #include <cerrno>

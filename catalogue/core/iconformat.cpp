@@ -1,6 +1,6 @@
-#include "core/iconformat.h"
+#include "glyra/iconformat.h"
 
-#include "core/bytes.h"
+#include "glyra/bytes.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/listio.h"
+#include "glyra/listio.h"
 
 
 namespace glyra {

@@ -1,7 +1,7 @@
-#include "core/metaformat.h"
+#include "glyra/metaformat.h"
 
-#include "core/bmpformat.h"
-#include "core/bytes.h"
+#include "glyra/bmpformat.h"
+#include "glyra/bytes.h"
 
 #include <cstdlib>
 

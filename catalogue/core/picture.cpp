@@ -1,10 +1,10 @@
-#include "core/picture.h"
+#include "glyra/picture.h"
 
-#include "core/bmpformat.h"
-#include "core/bytes.h"
-#include "core/datafile.h"
-#include "core/iconformat.h"
-#include "core/metaformat.h"
+#include "glyra/bmpformat.h"
+#include "glyra/bytes.h"
+#include "glyra/datafile.h"
+#include "glyra/iconformat.h"
+#include "glyra/metaformat.h"
 #include "toolbox/ansi.h"
 #include "toolbox/atomicfile.h"
 

@@ -1,6 +1,6 @@
-#include "core/settings.h"
+#include "glyra/settings.h"
 
-#include "core/fileio.h"
+#include "glyra/fileio.h"
 #include "toolbox/exception.h"
 #include "toolbox/inifile.h"
 

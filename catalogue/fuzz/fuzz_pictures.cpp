@@ -1,9 +1,9 @@
 #include "fuzz_targets.h"
 
-#include "core/bmpformat.h"
-#include "core/iconformat.h"
-#include "core/metaformat.h"
-#include "core/picture.h"
+#include "glyra/bmpformat.h"
+#include "glyra/iconformat.h"
+#include "glyra/metaformat.h"
+#include "glyra/picture.h"
 
 #include <cstdio>
 #include <cstdlib>

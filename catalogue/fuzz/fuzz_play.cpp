@@ -1,7 +1,7 @@
 #include "fuzz_targets.h"
 
-#include "core/metaformat.h"
-#include "pictures/metafileplayer.h"
+#include "glyra/metaformat.h"
+#include "glyra/metafileplayer.h"
 
 #include <QGuiApplication>
 #include <QImage>

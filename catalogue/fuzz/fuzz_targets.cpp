@@ -1,9 +1,9 @@
 #include "fuzz_targets.h"
 
-#include "core/datafile.h"
-#include "core/lists.h"
-#include "core/listio.h"
-#include "core/lzrw.h"
+#include "glyra/datafile.h"
+#include "glyra/lists.h"
+#include "glyra/listio.h"
+#include "glyra/lzrw.h"
 #include "../tests/lzrw_reference.h"
 
 #include <algorithm>

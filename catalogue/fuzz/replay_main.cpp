@@ -3,10 +3,10 @@
 // without libFuzzer. Faults abort (and a sanitizer build reports them).
 #include "fuzz_targets.h"
 
-#include "core/datafile.h"
-#include "core/lists.h"
-#include "core/listio.h"
-#include "core/lzrw.h"
+#include "glyra/datafile.h"
+#include "glyra/lists.h"
+#include "glyra/listio.h"
+#include "glyra/lzrw.h"
 
 #include <algorithm>
 #include <chrono>

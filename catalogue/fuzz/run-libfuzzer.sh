@@ -34,7 +34,7 @@ for t in "${targets[@]}"; do
   bin=$out/glyra_fuzz_$t
   echo "building $bin"
   "$cxx" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -DGLYRA_FUZZ_ENTRY=$entry -I"$root/catalogue" -I"$root/platform/base/include" \
+    -DGLYRA_FUZZ_ENTRY=$entry -I"$root/catalogue/core/include" -I"$root/platform/base/include" \
     "${sources[@]}" -o "$bin"
   mkdir -p "$out/corpus-$t"
   echo "running $t for $seconds s"

@@ -1,6 +1,6 @@
-#include "pictures/gdidevice.h"
+#include "glyra/gdidevice.h"
 
-#include "core/bmpformat.h"
+#include "glyra/bmpformat.h"
 
 #include <QFontMetricsF>
 #include <QPainterPathStroker>

@@ -1,9 +1,9 @@
-#include "pictures/graphic.h"
+#include "glyra/graphic.h"
 
-#include "core/bmpformat.h"
-#include "core/bytes.h"
-#include "core/iconformat.h"
-#include "pictures/metafileplayer.h"
+#include "glyra/bmpformat.h"
+#include "glyra/bytes.h"
+#include "glyra/iconformat.h"
+#include "glyra/metafileplayer.h"
 
 #include "toolbox/exception.h"
 

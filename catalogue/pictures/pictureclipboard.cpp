@@ -1,7 +1,7 @@
-#include "pictures/pictureclipboard.h"
+#include "glyra/pictureclipboard.h"
 
-#include "core/bmpformat.h"
-#include "pictures/graphic.h"
+#include "glyra/bmpformat.h"
+#include "glyra/graphic.h"
 
 #include <QBuffer>
 #include <QClipboard>

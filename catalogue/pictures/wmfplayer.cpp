@@ -1,6 +1,6 @@
-#include "pictures/gdidevice.h"
-#include "pictures/metafileplayer.h"
-#include "core/recordreader.h"
+#include "glyra/gdidevice.h"
+#include "glyra/metafileplayer.h"
+#include "glyra/recordreader.h"
 
 #include "toolbox/ansi.h"
 

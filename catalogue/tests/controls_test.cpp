@@ -3,7 +3,7 @@
 #include "marklb.h"
 #include "progress.h"
 
-#include "core/datafile.h"
+#include "glyra/datafile.h"
 #include "toolbox/testing.h"
 
 #include <QApplication>

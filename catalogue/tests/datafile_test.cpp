@@ -1,6 +1,6 @@
-#include "core/datafile.h"
-#include "core/listio.h"
-#include "core/lzrw.h"
+#include "glyra/datafile.h"
+#include "glyra/listio.h"
+#include "glyra/lzrw.h"
 
 #include "toolbox/testing.h"
 

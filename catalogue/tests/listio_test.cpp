@@ -1,5 +1,5 @@
-#include "core/lists.h"
-#include "core/listio.h"
+#include "glyra/lists.h"
+#include "glyra/listio.h"
 
 #include <gtest/gtest.h>
 

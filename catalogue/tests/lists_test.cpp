@@ -1,4 +1,4 @@
-#include "core/lists.h"
+#include "glyra/lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/lzrw.h"
+#include "glyra/lzrw.h"
 #include "lzrw_reference.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "core/picture.h"
+#include "glyra/picture.h"
 
-#include "core/bmpformat.h"
-#include "core/fileio.h"
-#include "core/iconformat.h"
-#include "core/metaformat.h"
+#include "glyra/bmpformat.h"
+#include "glyra/fileio.h"
+#include "glyra/iconformat.h"
+#include "glyra/metaformat.h"
 
 #include "toolbox/testing.h"
 

@@ -1,7 +1,7 @@
-#include "core/bytes.h"
-#include "core/picture.h"
-#include "pictures/graphic.h"
-#include "pictures/pictureclipboard.h"
+#include "glyra/bytes.h"
+#include "glyra/picture.h"
+#include "glyra/graphic.h"
+#include "glyra/pictureclipboard.h"
 
 #include "toolbox/testing.h"
 

@@ -1,4 +1,4 @@
-#include "core/settings.h"
+#include "glyra/settings.h"
 
 #include "toolbox/inifile.h"
 #include "toolbox/testing.h"

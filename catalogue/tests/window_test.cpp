@@ -1,11 +1,11 @@
 // The main window and its commands, driven through the seams in a temporary
 // program folder: scripted boxes and dialogs, modal forms answered in place.
 #include "about.h"
-#include "core/datafile.h"
+#include "glyra/datafile.h"
 #include "import.h"
 #include "main.h"
 #include "paste.h"
-#include "pictures/pictureclipboard.h"
+#include "glyra/pictureclipboard.h"
 #include "view.h"
 
 #include "toolbox/inifile.h"

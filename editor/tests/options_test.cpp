@@ -1,7 +1,7 @@
 // The display options dialog, run from the editor's command.
 #include "colorsel.h"
 #include "fixture.h"
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include "toolbox/memo/plusmemo.h"
 #include "toolbox/ui/colorcombo.h"

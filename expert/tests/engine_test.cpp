@@ -1,7 +1,7 @@
 // The search body: file list, editor buffers, errors, status texts, and the
 // thread that hands results to its owner.
-#include "bufsrch.h"
-#include "searchthread.h"
+#include "trovix/bufsrch.h"
+#include "trovix/searchthread.h"
 
 #include "toolbox/ide/memorytools.h"
 

@@ -1,6 +1,6 @@
 // File enumeration: file-specification items, masks, default extensions, the walk
 // order and what the walk leaves out.
-#include "filestuf.h"
+#include "trovix/filestuf.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The matcher against its state machine: the edge cases of the restart rules,
 // the expression language, the line cut and the whole-word test. Every case
 // runs through both the skipping scan and the byte-by-byte reference scan.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // glyra-tool: the catalogue's files from the command line, through the same
 // code as the program.
-#include "core/catfiles.h"
-#include "core/datafile.h"
-#include "core/fileio.h"
-#include "core/lzrw.h"
-#include "core/picture.h"
+#include "glyra/catfiles.h"
+#include "glyra/datafile.h"
+#include "glyra/fileio.h"
+#include "glyra/lzrw.h"
+#include "glyra/picture.h"
 #include "render.h"
 #include "toolcommon.h"
 #include "toolbox/ansi.h"

@@ -1,11 +1,11 @@
 #include "render.h"
 #include "toolcommon.h"
 
-#include "core/bmpformat.h"
-#include "core/catfiles.h"
-#include "core/fileio.h"
-#include "core/picture.h"
-#include "pictures/graphic.h"
+#include "glyra/bmpformat.h"
+#include "glyra/catfiles.h"
+#include "glyra/fileio.h"
+#include "glyra/picture.h"
+#include "glyra/graphic.h"
 #include "toolbox/ansi.h"
 
 #include <QGuiApplication>

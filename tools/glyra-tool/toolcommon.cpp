@@ -1,6 +1,6 @@
 #include "toolcommon.h"
 
-#include "core/fileio.h"
+#include "glyra/fileio.h"
 #include "toolbox/ansi.h"
 
 namespace glyra::tool {

@@ -1,8 +1,8 @@
 #pragma once
 // What glyra-tool's commands share: exit codes, failures, opening a catalogue
 // under its lock, and finding topics and items by name or "#N".
-#include "core/catfiles.h"
-#include "core/picture.h"
+#include "glyra/catfiles.h"
+#include "glyra/picture.h"
 
 #include <string>
 

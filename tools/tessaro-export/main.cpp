@@ -1,7 +1,7 @@
 // tessaro-export: writes a Pascal source file highlighted as HTML, or with
 // ANSI colours for a terminal, using the editor's highlighter and classes.
 #include "exporter.h"
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #include "toolbox/atomicfile.h"
 #include "toolbox/version.h"
 

@@ -2,7 +2,7 @@
 // (file lines, then their line entries indented) and the final status line.
 // Each file's group is printed as soon as it and the files before it are
 // done, so memory does not grow with the results.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 #include "toolbox/version.h"
 
 #include <cerrno>

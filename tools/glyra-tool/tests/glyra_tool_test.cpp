@@ -1,5 +1,5 @@
-#include "core/catfiles.h"
-#include "core/datafile.h"
+#include "glyra/catfiles.h"
+#include "glyra/datafile.h"
 
 #include "toolbox/testing.h"
 

@@ -1,5 +1,5 @@
 #include "exporter.h"
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 #include "toolbox/testing.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // elements of an expression). We look for the rarest byte of that run with
 // memchr or SIMD compares, check the run around it, and only then hand the
 // whole line to the machine; line feeds in between are counted in bulk.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 // A picture made ready to draw: a bitmap's or the chosen icon image's pixels,
 // or a metafile's checked records. Decoded once, drawn many times.
-#include "core/metaformat.h"
-#include "core/picture.h"
+#include "glyra/metaformat.h"
+#include "glyra/picture.h"
 
 #include <QColor>
 #include <QImage>

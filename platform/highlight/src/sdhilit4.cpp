@@ -1,5 +1,5 @@
 // Keyword lists, key lists and the keyword pass.
-#include "sdhilit4.h"
+#include "toolbox/highlight/sdhilit4.h"
 
 #include <algorithm>
 #include <cstring>

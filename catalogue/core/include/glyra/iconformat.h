@@ -2,7 +2,7 @@
 // Icon files (.ico): the directory and its images, each a DIB with an AND
 // mask or a PNG stream. GUI-free: PNG images are checked here, decoded by
 // the drawing side.
-#include "core/bmpformat.h"
+#include "glyra/bmpformat.h"
 
 #include <string_view>
 #include <vector>

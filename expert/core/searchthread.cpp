@@ -1,4 +1,4 @@
-#include "searchthread.h"
+#include "trovix/searchthread.h"
 
 #include <QCoreApplication>
 

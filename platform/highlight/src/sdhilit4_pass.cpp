@@ -1,7 +1,7 @@
 // The start/stop pass: finds ranges opened by start keys and closed by stop
 // keys or the line end, nests them on the scope stack and carries the state
 // forward only while it differs from what was stored before.
-#include "sdhilit4.h"
+#include "toolbox/highlight/sdhilit4.h"
 
 #include <algorithm>
 #include <cstring>

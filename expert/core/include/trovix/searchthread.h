@@ -11,7 +11,7 @@
 // ended, dropping whatever was still to be handed over: the view is not
 // called again. That is how an owner that goes away (and the library with
 // it) makes sure no thread outlives it.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include <QThread>
 

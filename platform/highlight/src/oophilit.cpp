@@ -1,4 +1,4 @@
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the highlighting tests.
-#include "oophilit.h"
+#include "toolbox/highlight/oophilit.h"
 
 #include <string>
 

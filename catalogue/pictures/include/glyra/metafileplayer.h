@@ -1,7 +1,7 @@
 #pragma once
 // Plays an enhanced or placeable Windows metafile onto a painter, its
 // picture frame stretched to the target rectangle.
-#include "core/metaformat.h"
+#include "glyra/metaformat.h"
 
 #include <QPainter>
 #include <QRectF>

@@ -1,7 +1,7 @@
 #pragma once
 // The Object Pascal highlighter: reserved words, assembler mnemonics and the
 // fifteen start/stop keys, with nine highlight classes that users can edit.
-#include "sdhilit4.h"
+#include "toolbox/highlight/sdhilit4.h"
 
 #include <functional>
 #include <string>

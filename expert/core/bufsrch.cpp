@@ -1,7 +1,7 @@
 // The matcher: compiling expressions, the state machine over one line or one
 // buffer, and recording matches. The skipping layer that decides which lines
 // the machine sees is in bufscan.cpp.
-#include "bufsrch.h"
+#include "trovix/bufsrch.h"
 
 #include "toolbox/ansi.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue in memory: topics in user order, each with its picture items.
-#include "core/listio.h"
-#include "core/objlist.h"
+#include "glyra/listio.h"
+#include "glyra/objlist.h"
 
 #include <cstdint>
 #include <string>

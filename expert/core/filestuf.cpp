@@ -1,4 +1,4 @@
-#include "filestuf.h"
+#include "trovix/filestuf.h"
 
 #include "toolbox/ansi.h"
 

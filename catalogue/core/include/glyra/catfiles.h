@@ -2,8 +2,8 @@
 // The catalogue's files and the operations on them that need no window:
 // locking the folder, opening (with recovery), loading and saving the list,
 // appending records, creating and compacting the data file.
-#include "core/fileio.h"
-#include "core/lists.h"
+#include "glyra/fileio.h"
+#include "glyra/lists.h"
 
 #include <chrono>
 #include <functional>

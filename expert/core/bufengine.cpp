@@ -1,7 +1,7 @@
 // The thread body of a search: the file list, the workers that read and scan
 // the files, and handing the results to the owner's thread in list order.
-#include "bufsrch.h"
-#include "filestuf.h"
+#include "trovix/bufsrch.h"
+#include "trovix/filestuf.h"
 
 #include "toolbox/ide/toolsapi.h"
 

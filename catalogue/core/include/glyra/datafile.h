@@ -1,7 +1,7 @@
 #pragma once
 // Picture records of the data file (docs/catalogue-files.md, "Data file").
-#include "core/fileio.h"
-#include "core/picture.h"
+#include "glyra/fileio.h"
+#include "glyra/picture.h"
 
 #include <cstdint>
 #include <string>

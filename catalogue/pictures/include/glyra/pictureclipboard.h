@@ -3,7 +3,7 @@
 // and image/png, so that other programs paste them; metafiles as image/emf
 // or image/wmf plus a rendered PNG; icons as a PNG of the icon drawn on a
 // background colour plus the icon file's bytes under "Delphi Icon".
-#include "core/picture.h"
+#include "glyra/picture.h"
 
 #include <QColor>
 #include <QMimeData>

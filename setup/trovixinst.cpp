@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,13 +42,30 @@ void report(Dialogs &dialogs, const std::string &text)
     dialogs.messageBox(nullptr, r);
 }
 
-// Steps 2 and 3 of both programs.
+// The IDE's BIN folder, from its installation folder. Without that value there
+// is no folder to install into or remove from: an empty one would make the
+// folder "/BIN/" at the root of the file system.
 std::string BinFolder(const TInstallBuild &build)
 {
     Registry machine(RegistryHive::LocalMachine);
     if (!machine.openKey(build.IdeKey, false))
         throw EInstallError("Trovix requires Borland Delphi version " + build.Version);
-    return machine.readString("RootDir").value_or(std::string()) + "/BIN/";
+    const std::optional<std::string> root = machine.readString("RootDir");
+    if (!root || root->empty())
+        throw EInstallError("Failed to get data for 'RootDir'");
+    return *root + "/BIN/";
+}
+
+// A file that is not there counts as removed; any other failure names the
+// file and the system's reason.
+std::string RemoveFile(const std::string &path)
+{
+    if (::unlink(path.c_str()) == 0)
+        return {};
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return {};
+    return "Cannot delete file \"" + path + "\": " + std::strerror(error);
 }
 
 bool fileExists(const std::string &path)
@@ -84,7 +103,7 @@ std::string SourceFolder(const TInstallBuild &build, const std::string &programF
 {
     if (fileExists(programFolder + "/" + build.LibraryFile))
         return programFolder;
-    const std::string libraries = programFolder + "/../lib/toolbox";
+    const std::string libraries = programFolder + "/../lib/toolbox/expert";
     if (fileExists(libraries + "/" + build.LibraryFile))
         return libraries;
     return programFolder;
@@ -120,9 +139,16 @@ void RunRemove(const TInstallBuild &build, Dialogs &dialogs)
     Registry user(RegistryHive::CurrentUser);
     if (!user.openKey(build.ExpertsKey, false))
         throw EInstallError("Unable to find key: " + build.ExpertsKey);
+    // A value that cannot be deleted stops here, so it never names a library
+    // that is gone. Both files are tried; success is reported only when
+    // nothing is left.
     user.deleteValue("Trovix");
-    ::unlink((bin + build.LibraryFile).c_str());
-    ::unlink((bin + build.ReadmeFile).c_str());
+    std::string failures;
+    for (const std::string &name : {build.LibraryFile, build.ReadmeFile})
+        if (const std::string failure = RemoveFile(bin + name); !failure.empty())
+            failures += (failures.empty() ? "" : "\n") + failure;
+    if (!failures.empty())
+        throw EInstallError(failures);
     report(dialogs, "Trovix was removed successfully.");
 }
 

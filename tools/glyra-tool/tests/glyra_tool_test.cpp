@@ -359,6 +359,9 @@ TEST_F(CatalogueGlyraToolTest, ErrorsAndExitCodes)
 // the address space limited: "Out of memory", and never "damaged".
 TEST_F(CatalogueGlyraToolTest, OutOfMemoryIsReportedAsSuch)
 {
+#ifdef TOOLBOX_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#endif
     ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
     const uint32_t length = 290000000;
     std::string head = "GYD1LZBM";

@@ -142,7 +142,7 @@ std::string SourceFolder(const TInstallBuild &build, const std::string &programF
 {
     if (fileExists(programFolder + "/" + build.LibraryFile))
         return programFolder;
-    const std::string libraries = programFolder + "/../lib/toolbox";
+    const std::string libraries = programFolder + "/../lib/toolbox/expert";
     if (fileExists(libraries + "/" + build.LibraryFile))
         return libraries;
     return programFolder;

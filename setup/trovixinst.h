@@ -36,7 +36,7 @@ void RunSetup(const TInstallBuild &build, toolbox::ui::Dialogs &dialogs, const s
 void RunRemove(const TInstallBuild &build, toolbox::ui::Dialogs &dialogs);
 
 // The folder the installer copies from: the program's own folder, or, for an
-// installed copy whose libraries are not beside the programs, <bin>/../lib/toolbox
+// installed copy whose libraries are not beside the programs, <bin>/../lib/toolbox/expert
 // when the library is there. Failing both, the program's folder (so that the
 // error names it).
 std::string SourceFolder(const TInstallBuild &build, const std::string &programFolder);

@@ -320,11 +320,11 @@ TEST(TrovixRemove, EdgeCases)
     }
 }
 
-// An installed copy keeps the libraries in <prefix>/lib/toolbox, not beside the programs.
+// An installed copy keeps the libraries in <prefix>/lib/toolbox/expert, not beside the programs.
 TEST(TrovixSetup, InstalledCopyCopiesFromTheLibraryFolder)
 {
     Machine m;
-    const std::string bin = m.root.file("usr/bin"), lib = m.root.file("usr/lib/toolbox");
+    const std::string bin = m.root.file("usr/bin"), lib = m.root.file("usr/lib/toolbox/expert");
     fs::create_directories(bin);
     fs::create_directories(lib);
     fs::rename(m.program + "/TROVIX3.DLL", lib + "/TROVIX3.DLL");
@@ -340,7 +340,7 @@ TEST(TrovixSetup, InstalledCopyCopiesFromTheLibraryFolder)
     EXPECT_EQ(SourceFolder(BuildFor(3), bin), bin);
     EXPECT_EQ(SourceFolder(BuildFor(2), bin), bin);
     fs::remove(bin + "/TROVIX3.DLL");
-    EXPECT_EQ(SourceFolder(BuildFor(3), bin), bin + "/../lib/toolbox");
+    EXPECT_EQ(SourceFolder(BuildFor(3), bin), bin + "/../lib/toolbox/expert");
 }
 
 // Without the IDE's installation folder there is nowhere to install to or

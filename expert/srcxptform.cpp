@@ -9,6 +9,7 @@
 #include "toolbox/ansi.h"
 #include "toolbox/ide/toolsapi.h"
 #include "toolbox/paths.h"
+#include "toolbox/textcodec.h"
 #include "toolbox/ui/dialogs.h"
 
 #include <QAbstractItemModel>
@@ -53,51 +54,10 @@ std::string toBytes(const QString &s)
     return s.toUtf8().toStdString();
 }
 
-bool isUtf8(const std::string &s)
-{
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = uint8_t(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int more;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + size_t(more) >= n)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            const auto d = uint8_t(s[i + size_t(k)]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += size_t(more) + 1;
-    }
-    return true;
-}
-
 // A line of a file is bytes: shown as UTF-8 when it is that, else as Windows-1252.
 QString lineText(const std::string &s)
 {
-    if (isUtf8(s))
+    if (toolbox::detectEncoding(s).encoding == toolbox::TextEncoding::Utf8)
         return fromBytes(s);
     QString out;
     out.reserve(qsizetype(s.size()));

@@ -672,29 +672,38 @@ void TfrmEditor::registerStoredProperties()
 
 void TfrmEditor::registerHighlighterProperties()
 {
+    // The accessors hold the highlighter itself, never a window reached through
+    // another closure: GCC 12's vptr sanitizer loses `this` when a lambda made
+    // inside a lambda calls a member-function pointer through it. The form
+    // storage is deleted before the highlighter (~TfrmEditor), so they never
+    // outlive it.
     using Getter = THighlightInfo &(TOOPHighlighter::*)();
     const std::pair<const char *, Getter> classes[] = {
         {"ASMHighlight", &TOOPHighlighter::ASMHighlight}, {"Directives", &TOOPHighlighter::Directives},
         {"KeywordsASM", &TOOPHighlighter::KeywordsASM},   {"Strings", &TOOPHighlighter::Strings},
         {"Numbers", &TOOPHighlighter::Numbers},           {"CommentBrace", &TOOPHighlighter::CommentBrace},
+        {"Keywords", nullptr},                            {"KeywordsOOP", &TOOPHighlighter::KeywordsOOP},
     };
-    auto add = [this](const QString &name, Getter get) {
+    TOOPHighlighter *const h = oophltEditor;
+    for (const auto &[name, getter] : classes) {
+        const QString key = QStringLiteral("oophltEditor.") + QLatin1String(name);
+        const Getter get = getter;
+        if (!get) {
+            // The keyword formats are written for the reader's benefit; reading
+            // them back has no effect, as setting Keywords has none: they
+            // follow the classes.
+            rxfrmstMainForm->addProperty(
+                key, [h] { return QString::fromStdString(h->Keywords().FormatsToText()); }, [](const QString &) {});
+            continue;
+        }
         rxfrmstMainForm->addProperty(
-            QStringLiteral("oophltEditor.") + name, [this, get] { return highlightInfoToText((oophltEditor->*get)()); },
-            [this, get](const QString &v) {
+            key, [h, get] { return highlightInfoToText((h->*get)()); },
+            [h, get](const QString &v) {
                 THighlightInfo info;
                 if (highlightInfoFromText(v, info))
-                    (oophltEditor->*get)().Assign(info);
+                    (h->*get)().Assign(info);
             });
-    };
-    for (const auto &[name, get] : classes)
-        add(QString::fromLatin1(name), get);
-    // The keyword formats are written for the reader's benefit; reading them
-    // back has no effect, as setting Keywords has none: they follow the classes.
-    rxfrmstMainForm->addProperty(
-        QStringLiteral("oophltEditor.Keywords"),
-        [this] { return QString::fromStdString(oophltEditor->Keywords().FormatsToText()); }, [](const QString &) {});
-    add(QStringLiteral("KeywordsOOP"), &TOOPHighlighter::KeywordsOOP);
+    }
 }
 
 void TfrmEditor::showEvent(QShowEvent *event)

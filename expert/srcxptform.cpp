@@ -9,6 +9,7 @@
 #include "toolbox/ansi.h"
 #include "toolbox/ide/toolsapi.h"
 #include "toolbox/paths.h"
+#include "toolbox/textcodec.h"
 #include "toolbox/ui/dialogs.h"
 
 #include <QAbstractItemModel>
@@ -53,51 +54,10 @@ std::string toBytes(const QString &s)
     return s.toUtf8().toStdString();
 }
 
-bool isUtf8(const std::string &s)
-{
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const auto c = uint8_t(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int more;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            more = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            more = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            more = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + size_t(more) >= n)
-            return false;
-        for (int k = 1; k <= more; ++k) {
-            const auto d = uint8_t(s[i + size_t(k)]);
-            if ((d & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
-        if ((more == 1 && cp < 0x80) || (more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += size_t(more) + 1;
-    }
-    return true;
-}
-
 // A line of a file is bytes: shown as UTF-8 when it is that, else as Windows-1252.
 QString lineText(const std::string &s)
 {
-    if (isUtf8(s))
+    if (toolbox::detectEncoding(s).encoding == toolbox::TextEncoding::Utf8)
         return fromBytes(s);
     QString out;
     out.reserve(qsizetype(s.size()));
@@ -382,6 +342,9 @@ void TSourceExptForm::CreateComponents()
         combo->setInsertPolicy(QComboBox::NoInsert); // the history is kept by AddToHistory
         combo->setMaxVisibleItems(8);
         combo->setDuplicatesEnabled(true);
+        // No completion: a prefix of an older entry is searched as typed; the
+        // history is offered by the drop-down only.
+        combo->setCompleter(nullptr);
     }
     lSearchText->setBuddy(cbText);
     lFileSpec->setBuddy(cbFileList);
@@ -483,14 +446,14 @@ void TSourceExptForm::SetTexts()
         "to a limitation in Delphi's IDE interface), although ifa file has been modified the current editor buffer "
         "will be used ."));
     cbSubDirs->setWhatsThis(QStringLiteral("Search all matching files in subdirectories."));
-    cbExpressions->setWhatsThis(ExpressionsHelpText());
+    cbExpressions->setWhatsThis(ExpressionsHelpText(Env.IdeVersion));
     cbLineNos->setWhatsThis(QStringLiteral("Display line numbers in output (not meaningful for binary files)."));
     cbFilenamesOnly->setWhatsThis(QStringLiteral("Do not display search matches in output."));
     TV->setWhatsThis(QStringLiteral(
         "Double click or press spacebar to open file in editor and position caret on matching line."));
 }
 
-QString TSourceExptForm::ExpressionsHelpText()
+QString TSourceExptForm::ExpressionsHelpText(int ideVersion)
 {
     static const char *const lines[] = {
         "In a regular expression, the following symbols are treated specially:",
@@ -503,11 +466,12 @@ QString TSourceExptForm::ExpressionsHelpText()
         "Sets of characters may also be specified as:",
         "    [aeiou0-9]   match a, e, i, o, u, and 0 thru 9",
         "    [~aeiou0-9]  match anything but a, e, i, o, u, and 0 thru 9",
-        "See trovixreadme.txt for usage examples.",
     };
     QStringList list;
     for (const char *line : lines)
         list << QString::fromLatin1(line);
+    // The file setup copies beside the library.
+    list << QStringLiteral("See trovix%1read.txt for usage examples.").arg(ideVersion == 2 ? 2 : 3);
     return list.join(QStringLiteral("\r\n"));
 }
 
@@ -533,11 +497,10 @@ void TSourceExptForm::Connect()
     connect(TV, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(TV, TV->viewport()->mapToGlobal(pos)); });
 
-    // The default button (Enter) and the cancel button (Escape) of the window.
+    // The default button (Enter) of the window; Escape is handled in keyPressEvent.
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
     auto *keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    for (QShortcut *s : {enter, keypadEnter, escape})
+    for (QShortcut *s : {enter, keypadEnter})
         s->setContext(Qt::WindowShortcut);
     auto search = [this] {
         if (SearchBtn->isEnabled() && !Searching)
@@ -545,7 +508,6 @@ void TSourceExptForm::Connect()
     };
     connect(enter, &QShortcut::activated, this, search);
     connect(keypadEnter, &QShortcut::activated, this, search);
-    connect(escape, &QShortcut::activated, this, &TSourceExptForm::CloseBtnClick);
 }
 
 void TSourceExptForm::FormCreate()
@@ -656,19 +618,23 @@ void TSourceExptForm::AddToHistory(QComboBox *combo)
     const QString text = combo->currentText();
     if (text.isEmpty())
         return;
+    // The top item becomes the current one before anything is removed: removing
+    // the current item would put its neighbour into the box.
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
             const QString older = combo->itemText(i);
-            combo->removeItem(i);
             combo->insertItem(0, older);
+            combo->setCurrentIndex(0);
+            combo->removeItem(i + 1);
             combo->setEditText(older);
             return;
         }
     }
     combo->insertItem(0, text);
-    combo->setEditText(text);
+    combo->setCurrentIndex(0);
     if (combo->count() == 9)
         combo->removeItem(8);
+    combo->setEditText(text);
 }
 
 void TSourceExptForm::SetStatus(const QString &text)
@@ -755,8 +721,10 @@ void TSourceExptForm::closeEvent(QCloseEvent *event)
 
 void TSourceExptForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && Searching) {
-        StopSearch();
+    // Escape that no control took: the cancel button's. An open drop-down
+    // takes its own Escape, so that one closes only the drop-down.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CloseBtnClick();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -801,10 +769,30 @@ void TSourceExptForm::cbSearchProjectClick()
 
 void TSourceExptForm::btnBrowseClick()
 {
+    QWidget *previous = focusWidget();
+    // Over the search window, which the IDE's window owns in turn.
     QString folder;
-    if (DialogsRef.browseFolder(parentWidget() ? parentWidget() : this, QStringLiteral("Select root directory"),
-                                folder))
-        cbFileList->setEditText(folder);
+    const bool chosen = DialogsRef.browseFolder(this, QStringLiteral("Select root directory"), folder);
+    ReturnFocus(previous);
+    if (!chosen)
+        return;
+    // A directory item ends in "/": a folder named like 3.2.2 would otherwise
+    // be read as a folder and a file mask.
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    cbFileList->setEditText(folder);
+}
+
+void TSourceExptForm::ReturnFocus(QWidget *previous)
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+    if (previous && previous->window() == this && previous->isEnabled() && previous->isVisible())
+        previous->setFocus(Qt::OtherFocusReason);
+    else if (cbText->isEnabled())
+        cbText->setFocus(Qt::OtherFocusReason);
 }
 
 void TSourceExptForm::PropBtnClick()
@@ -816,7 +804,10 @@ void TSourceExptForm::PropBtnClick()
     PropForm->cbGetEditStr->setChecked(GetEditStr);
     PropForm->cbAutoUpdate->setChecked(AutoUpdate);
     PropForm->eDefExt->setText(fromBytes(DefaultExts));
-    if (PropForm->exec() != toolbox::ui::mrOk)
+    QWidget *previous = focusWidget();
+    const int result = PropForm->exec();
+    ReturnFocus(previous);
+    if (result != toolbox::ui::mrOk)
         return;
     try {
         if (Env.SetShortcut)

@@ -392,6 +392,7 @@ void TSearchEngine::Sync(const std::function<void()> &fn)
 void TSearchEngine::Execute()
 {
     Error.clear();
+    FailedFile.clear();
     {
         std::lock_guard lock(ResultLock);
         ResultList.clear();
@@ -409,6 +410,7 @@ void TSearchEngine::Execute()
         SearchFileList();
     } catch (const EInOutError &e) {
         Error = std::string(e.what()) + " (" + CurrentFile + ")";
+        FailedFile = CurrentFile;
     } catch (const std::exception &e) {
         Error = e.what();
     }

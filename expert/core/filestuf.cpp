@@ -3,7 +3,9 @@
 #include "toolbox/ansi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 
@@ -52,7 +54,9 @@ std::vector<std::string> SplitList(const std::string &text)
 
 enum class EntryKind { File, Directory, Other };
 
-EntryKind KindOf(const std::string &path, unsigned char type)
+// Asked relative to the open directory, so that a name deep below a path
+// too long for the system still gets its kind.
+EntryKind KindOf(int dirFd, const char *name, unsigned char type)
 {
     switch (type) {
     case DT_REG:
@@ -66,14 +70,14 @@ EntryKind KindOf(const std::string &path, unsigned char type)
         return EntryKind::Other; // devices, pipes and sockets are not searched
     }
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::Other;
     if (S_ISDIR(st.st_mode))
         return EntryKind::Directory;
     if (S_ISLNK(st.st_mode)) {
         // A link to a file is searched; a link to a directory is never walked,
         // so links cannot lead the walk round in circles.
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode))
             return EntryKind::File;
         return EntryKind::Other;
     }
@@ -106,24 +110,31 @@ struct Entry {
 // walked once per default extension, and the disk is read only the first time.
 using ListingCache = std::map<std::string, std::vector<Entry>>;
 
-const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, std::vector<Entry> &own)
+// A directory that cannot be opened lists nothing; tooLong tells whether
+// that was because its path is longer than the system takes.
+const std::vector<Entry> &Listing(const std::string &dir, ListingCache *cache, std::vector<Entry> &own, bool &tooLong)
 {
+    tooLong = false;
     if (cache) {
         auto it = cache->find(dir);
         if (it != cache->end())
             return it->second;
     }
     std::vector<Entry> entries;
-    if (DIR *d = opendir(dir.c_str())) {
+    // Opened without the trailing separator, so that the longest path the
+    // system takes is not refused for one byte.
+    const std::string open = dir.size() > 1 ? dir.substr(0, dir.size() - 1) : dir;
+    if (DIR *d = opendir(open.c_str())) {
         while (const dirent *e = readdir(d)) {
             if (e->d_name[0] == '.')
                 continue; // hidden, and "." and ".."
-            std::string name = e->d_name;
-            const EntryKind kind = KindOf(dir + name, e->d_type);
+            const EntryKind kind = KindOf(dirfd(d), e->d_name, e->d_type);
             if (kind != EntryKind::Other)
-                entries.push_back({std::move(name), kind});
+                entries.push_back({e->d_name, kind});
         }
         closedir(d);
+    } else {
+        tooLong = errno == ENAMETOOLONG;
     }
     // The system's order varies from disk to disk; name order makes results
     // reproducible.
@@ -143,7 +154,15 @@ void Walk(const std::string &directory, const std::string &mask, bool descend, c
     if (!IsSeparator(dir.back()))
         dir += '/';
     std::vector<Entry> own;
-    const std::vector<Entry> &entries = Listing(dir, cache, own);
+    bool tooLong;
+    const std::vector<Entry> &entries = Listing(dir, cache, own, tooLong);
+    // Files could lie below a path the system will not take: it is handed on
+    // like a file, so that the search fails on it with the system's reason
+    // instead of leaving it out unsaid.
+    if (tooLong) {
+        found(Normalised(directory));
+        return;
+    }
     const std::string maskName = toolbox::lowerCaseAZ(mask);
     const std::string maskExt = toolbox::lowerCaseAZ(ExtensionOf(mask));
     for (const Entry &e : entries) {

@@ -4,13 +4,16 @@
 #include "trovix/searchthread.h"
 
 #include "toolbox/ide/memorytools.h"
+#include "toolbox/testing.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -205,6 +208,10 @@ TEST_F(TrovixEngine, UnreadableFileEndsTheSearch)
 TEST_F(TrovixEngine, ReadOnlyFileIsSearched)
 {
     fs::permissions(Root + "/c.pas", fs::perms::owner_read);
+    const toolbox::testing::PermissionsObeyed obeyed; // root too
+    const int writable = open((Root + "/c.pas").c_str(), O_RDWR);
+    ASSERT_LT(writable, 0) << "the file can be opened for writing: the test would prove nothing";
+    EXPECT_EQ(errno, EACCES);
     Run(Request("key := key"));
     EXPECT_EQ(View.Tree, (std::vector<std::string>{Upper("c.pas"), "  2 key := key + 1;"}));
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 
 using namespace trovix;
@@ -286,4 +290,49 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
                              << int(options) << " text [" << text << "]";
     }
     EXPECT_GT(compiled, 10000);
+}
+
+// The read-me files that setup ships list expression examples: each finds
+// exactly the lines of a small unit that the examples' notes promise.
+TEST(Matcher, ReadMeExamplesFindWhatTheySay)
+{
+    const std::string unit = "unit Demo;\r\n"             // 1
+                             "  Count:=0;\r\n"             // 2
+                             "  Count   := 1;\r\n"         // 3
+                             "  if A then   begin\r\n"     // 4
+                             "  FreeAndNil(List);\r\n"     // 5
+                             "  C := #13#10;\r\n"          // 6
+                             "  Mask := $FF00;\r\n"        // 7
+                             "  (* old *)\r\n"             // 8
+                             "  GetText; Getnext;\r\n"     // 9
+                             "end;\r\n";                   // 10
+    const std::map<std::string, std::vector<int>> expected = {
+        {"^unit", {1}},       {"end;$", {10}},        {"Get?ext", {9}},    {"Count* :=", {2, 3}},
+        {"then+ begin", {4}}, {"Free*?Nil", {5}},     {"#[0-9]", {6}},     {"\\$[0-9A-F]", {7}},
+        {"(\\*", {8}},        {"[~ ]:=", {2}},
+    };
+    for (const char *file : {"trovix2read.txt", "trovix3read.txt"}) {
+        std::ifstream in(std::string(TOOLBOX_SOURCE_DIR) + "/setup/" + file);
+        ASSERT_TRUE(in) << file;
+        std::string line;
+        while (std::getline(in, line) && line.rfind("Examples", 0) != 0) {
+        }
+        std::vector<std::string> patterns;
+        std::getline(in, line); // the blank line under the heading
+        while (std::getline(in, line) && !line.empty())
+            if (line.size() > 4)
+                patterns.push_back(line.substr(4, line.find("  ", 4) - 4));
+        std::vector<std::string> listed;
+        for (const auto &e : expected)
+            listed.push_back(e.first);
+        std::sort(patterns.begin(), patterns.end());
+        EXPECT_EQ(patterns, listed) << file;
+    }
+    for (const auto &[pattern, lines] : expected) {
+        std::vector<int> got;
+        for (const std::string &entry : Found(unit, pattern, soExpressions))
+            if (const int n = std::atoi(entry.c_str()); n != 0)
+                got.push_back(n);
+        EXPECT_EQ(got, lines) << pattern;
+    }
 }

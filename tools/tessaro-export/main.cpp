@@ -2,14 +2,22 @@
 // ANSI colours for a terminal, using the editor's highlighter and classes.
 #include "exporter.h"
 #include "toolbox/highlight/oophilit.h"
-#include "toolbox/atomicfile.h"
 #include "toolbox/version.h"
 
+#include "memorybudget.h"
+#include "outputfile.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <new>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using namespace toolbox;
 
@@ -34,18 +42,52 @@ int usageError(const std::string &message)
     return 2;
 }
 
-bool readAll(std::FILE *f, std::string &out)
+// A job that would need more memory than the process may take: refused
+// before it starts, with the size that was too much.
+struct TooLarge {
+    uint64_t bytes;
+};
+
+// Reading and highlighting a file takes about this many times its size.
+constexpr uint64_t kBytesPerInputByte = 16;
+
+void checkMemory(uint64_t bytes)
 {
+    if (bytes > toolbox::memoryLeft() / kBytesPerInputByte)
+        throw TooLarge{bytes};
+}
+
+// Reads a whole file or stream, refusing it as soon as it would not fit.
+std::string readInput(int fd, const std::string &name)
+{
+    std::string data;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        checkMemory(uint64_t(st.st_size));
+        data.reserve(size_t(st.st_size));
+    }
     char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    return !std::ferror(f);
+    uint64_t checkedTo = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category(), "cannot read " + name);
+        }
+        if (n == 0)
+            return data;
+        if (data.size() + size_t(n) > checkedTo) {
+            checkedTo = std::max<uint64_t>(2 * checkedTo, data.size() + size_t(n) + (1 << 20));
+            checkMemory(checkedTo);
+        }
+        data.append(buf, size_t(n));
+    }
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+static int run(int argc, char **argv)
 {
     bool ansi = false, builtIn = false, fragment = false, trueColour = false;
     std::string input, output;
@@ -89,21 +131,38 @@ int main(int argc, char **argv)
     if (trueColour && !ansi)
         return usageError("--true-colour is for --ansi");
 
-    std::string data;
-    if (input == "-") {
-        if (!readAll(stdin, data)) {
-            std::fprintf(stderr, "tessaro-export: cannot read the standard input: %s\n", std::strerror(errno));
-            return 1;
-        }
-    } else {
-        try {
-            data = readFileBytes(input);
-        } catch (const std::system_error &e) {
-            std::fprintf(stderr, "tessaro-export: cannot read %s: %s\n", input.c_str(), e.code().message().c_str());
+    int fd = STDIN_FILENO;
+    if (input != "-") {
+        fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            std::fprintf(stderr, "tessaro-export: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
             return 1;
         }
     }
-
+    const std::string inputName = input == "-" ? "the standard input" : input;
+    // The output is opened first: a file that may not be replaced is refused
+    // before any work, and a killed run leaves a temporary the next removes.
+    const std::string outputName = output.empty() || output == "-" ? "the standard output" : output;
+    std::unique_ptr<OutputFile> out;
+    try {
+        out = std::make_unique<OutputFile>(output);
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "tessaro-export: cannot write %s: %s\n", outputName.c_str(), e.code().message().c_str());
+        return 1;
+    }
+    std::string data;
+    try {
+        data = readInput(fd, inputName);
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "tessaro-export: cannot read %s: %s\n", inputName.c_str(), e.code().message().c_str());
+        return 1;
+    } catch (const TooLarge &t) {
+        std::fprintf(stderr, "tessaro-export: %s is too large (%llu MB)\n", inputName.c_str(),
+                     (unsigned long long)((t.bytes + 500000) / 1000000));
+        return 1;
+    }
+    if (fd != STDIN_FILENO)
+        ::close(fd);
     TOOPHighlighter h;
     if (!builtIn)
         h.LoadEditorDesign();
@@ -127,18 +186,27 @@ int main(int argc, char **argv)
         options.className = &TOOPHighlighter::ClassName;
         result = exportHtml(memo, options);
     }
-    if (output.empty() || output == "-") {
-        if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "tessaro-export: cannot write the output\n");
-            return 1;
-        }
-        return 0;
-    }
     try {
-        writeFileAtomically(output, result);
+        out->write(result);
+        out->commit();
     } catch (const std::system_error &e) {
-        std::fprintf(stderr, "tessaro-export: cannot write %s: %s\n", output.c_str(), e.code().message().c_str());
+        std::fprintf(stderr, "tessaro-export: cannot write %s: %s\n", outputName.c_str(), e.code().message().c_str());
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char **argv)
+{
+    // Whatever goes wrong ends in a message: never an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "tessaro-export: out of memory\n");
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "tessaro-export: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "tessaro-export: unexpected error\n");
+    }
+    return 1;
 }

@@ -5,6 +5,7 @@
 #include "trovix/bufsrch.h"
 #include "toolbox/version.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,6 +40,46 @@ const char kUsage[] =
     "      --version             show the version\n"
     "\n"
     "Exit status: 0 when something was found, 1 when nothing, 2 on an error.\n";
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A name holding control characters (a line feed above all) would break the
+// one-entry-per-line output: it is written quoted for the shell, as ls does,
+// with the controls as $'...' escapes. Other names are written as they are.
+std::string QuotedName(const std::string &name)
+{
+    if (std::none_of(name.begin(), name.end(), [](char c) { return IsControl(static_cast<unsigned char>(c)); }))
+        return name;
+    std::string out = "'";
+    bool inEscape = false;
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c)) {
+            if (!inEscape)
+                out += "'$'";
+            inEscape = true;
+            static const char kLetters[] = "abtnvfr"; // 7 to 13
+            if (c >= 7 && c <= 13) {
+                out += '\\';
+                out += kLetters[c - 7];
+            } else {
+                char octal[5];
+                std::snprintf(octal, sizeof octal, "\\%03o", c);
+                out += octal;
+            }
+            continue;
+        }
+        if (inEscape)
+            out += "''";
+        inEscape = false;
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += ch;
+    }
+    out += '\'';
+    return out;
+}
 
 // Standard output written with write(2), so that a failing write is seen:
 // a closed pipe ends the search quietly, any other failure is reported.
@@ -83,7 +124,7 @@ public:
     explicit ConsoleView(bool flushEachFile) : FlushEachFile(flushEachFile) {}
     int AddFileNode(const TSearchResult &entry) override
     {
-        Out.Append(entry.Text);
+        Out.Append(QuotedName(entry.Text));
         return Files++;
     }
     void AddLineNode(int, const TSearchResult &entry) override { Out.Append("  " + entry.Text); }
@@ -99,14 +140,14 @@ public:
     void SetStatusText(const std::string &text) override { Status = text; }
     void ShowError(const std::string &text) override
     {
-        Out.Flush();
-        std::fprintf(stderr, "%s\n", text.c_str());
+        Error = text;
         Failed = true;
     }
 
     Output Out;
     int Files = 0;
     bool Failed = false;
+    std::string Error;
 
 private:
     bool FlushEachFile;
@@ -173,6 +214,14 @@ int main(int argc, char **argv)
     engine.Workers = threads;
     view.Out.OnFailure = [&engine] { engine.Terminate(); };
     engine.Execute();
+    if (view.Failed) {
+        view.Out.Flush();
+        std::string text = view.Error;
+        const std::string &file = engine.ErrorFile();
+        if (!file.empty())
+            text = text.substr(0, text.size() - file.size() - 3) + " (" + QuotedName(file) + ")";
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
     if (!view.Out.Failed() && !view.Failed) {
         view.Out.Append(view.StatusText());
         view.Out.Flush();

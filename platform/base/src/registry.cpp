@@ -228,19 +228,22 @@ void store(RegistryHive which, const Hive &hive)
     const std::string file = registryHiveFile(which);
     try {
         writeFileAtomically(file, serialise(hive, hiveName(which)));
-    } catch (const std::system_error &) {
-        throw RegistryError(format("Unable to write to %s", file.c_str()));
+    } catch (const std::system_error &e) {
+        throw RegistryError(format("Unable to write to %s: %s", file.c_str(), e.code().message().c_str()));
     }
 }
 
+// change() answers whether it changed the hive; an unchanged hive is not
+// written, so a delete of what is not there cannot fail on a full disk.
 template <typename F>
-auto modify(RegistryHive which, F &&change)
+bool modify(RegistryHive which, F &&change)
 {
     HiveLock lock(registryHiveFile(which), true);
     Hive hive = load(which);
-    auto result = change(hive);
-    store(which, hive);
-    return result;
+    const bool changed = change(hive);
+    if (changed)
+        store(which, hive);
+    return changed;
 }
 
 template <typename F>
@@ -282,9 +285,15 @@ bool Registry::openKey(const std::string &key, bool canCreate)
     if (path.empty())
         return false;
     bool ok;
-    if (canCreate)
-        ok = modify(m_hive, [&](Hive &h) { h.create(path); return true; });
-    else
+    if (canCreate) {
+        modify(m_hive, [&](Hive &h) {
+            if (h.find(path))
+                return false;
+            h.create(path);
+            return true;
+        });
+        ok = true;
+    } else
         ok = inspect(m_hive, [&](Hive &h) { return h.find(path) != nullptr; });
     if (ok)
         m_current = path;

@@ -1,11 +1,20 @@
 #include "exporter.h"
+#include "outputfile.h"
 #include "toolbox/highlight/oophilit.h"
 #include "toolbox/testing.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace toolbox;
 
@@ -138,4 +147,159 @@ TEST(TessaroExport, CommandLine)
     EXPECT_NE(toolbox::testing::readAll(dir.file("out")).find("{\xC3\xA4 \xC3\x90\xE2\x80\x93}"), std::string::npos);
     EXPECT_EQ(run("missing.pas", ""), 1);
     EXPECT_EQ(toolbox::testing::readAll(dir.file("err")), "tessaro-export: cannot read missing.pas: No such file or directory\n");
+}
+
+namespace {
+
+// The program in a child process, with its standard streams on files of
+// `dir`, under an address-space limit and as another user when asked.
+struct Run {
+    std::vector<std::string> args;
+    std::string stdinFile = "/dev/null";
+    uint64_t addressSpace = 0;  // 0: no limit
+    uid_t user = 0;             // 0: as we are
+};
+
+pid_t startExporter(const toolbox::testing::TempDir &dir, const Run &r)
+{
+    std::vector<std::string> all{TESSARO_EXPORT_EXE};
+    all.insert(all.end(), r.args.begin(), r.args.end());
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    if (::chdir(dir.path().c_str()) != 0)
+        ::_exit(120);
+    const int in = ::open(r.stdinFile.c_str(), O_RDONLY), out = ::open("stdout", O_WRONLY | O_CREAT | O_TRUNC, 0666),
+              err = ::open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
+        ::_exit(121);
+    if (r.addressSpace) {
+        struct rlimit lim{r.addressSpace, r.addressSpace};
+        if (::setrlimit(RLIMIT_AS, &lim) != 0)
+            ::_exit(122);
+    }
+    if (r.user && (::setgid(r.user) != 0 || ::setuid(r.user) != 0))
+        ::_exit(123);
+    std::vector<char *> argv;
+    for (std::string &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(124);
+}
+
+// The exit status, or 1000 + the signal that ended it.
+int waitExporter(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+int runExporter(const toolbox::testing::TempDir &dir, const Run &r) { return waitExporter(startExporter(dir, r)); }
+
+std::vector<std::string> filesIn(const std::string &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// More input than memory allows is refused with a message before memory
+// runs out, and leaves no output behind: a file, an endless device.
+TEST(TessaroExport, TooLargeInputIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not suit the address sanitizer";
+#endif
+    toolbox::testing::TempDir dir;
+    {
+        // 300 MB of nothing but NUL bytes, sparse: no disk taken.
+        const int fd = ::open(dir.file("big.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 300'000'000), 0);
+        ::close(fd);
+    }
+    const uint64_t limit = uint64_t(256) << 20;
+    EXPECT_EQ(runExporter(dir, {{"-o", "out.html", "big.pas"}, "/dev/null", limit}), 1);
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("stderr")), "tessaro-export: big.pas is too large (300 MB)\n");
+    EXPECT_EQ(runExporter(dir, {{"/dev/zero"}, "/dev/null", limit}), 1);
+    const std::string err = toolbox::testing::readAll(dir.file("stderr"));
+    EXPECT_TRUE(err.starts_with("tessaro-export: /dev/zero is too large (") && err.ends_with(" MB)\n")) << err;
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"big.pas", "stderr", "stdout"}));
+}
+
+// -o onto a file the user may not write is refused as cp refuses it, and
+// the file stays as it was. Root may write anything, so as root the program
+// runs as another user.
+TEST(TessaroExport, OutputWithoutWritePermissionIsRefused)
+{
+    toolbox::testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    toolbox::testing::writeAll(dir.file("in.pas"), "begin end.\r\n");
+    toolbox::testing::writeAll(dir.file("out.html"), "keep");
+    ASSERT_EQ(::chmod(dir.file("out.html").c_str(), 0444), 0);
+    const uid_t nobody = ::geteuid() == 0 ? 65534 : 0;
+    EXPECT_EQ(runExporter(dir, {{"-o", "out.html", "in.pas"}, "/dev/null", 0, nobody}), 1);
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("stderr")), "tessaro-export: cannot write out.html: Permission denied\n");
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("out.html")), "keep");
+    // A file that may be written is replaced, with its permissions kept.
+    ASSERT_EQ(::chmod(dir.file("out.html").c_str(), 0640), 0);
+    EXPECT_EQ(runExporter(dir, {{"--fragment", "-o", "out.html", "in.pas"}}), 0);
+    EXPECT_TRUE(toolbox::testing::readAll(dir.file("out.html")).starts_with("<pre class=\"tessaro\""));
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("out.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// A killed run leaves its temporary; the next run to the same output removes
+// it, and nothing that is not provably a leftover of ours.
+TEST(TessaroExport, TemporariesOfKilledRunsAreRemovedByTheNext)
+{
+    toolbox::testing::TempDir dir;
+    const std::string prefix = toolbox::OutputFile::temporaryPrefix(dir.file("out.html"));
+    ASSERT_EQ(prefix, ".out.html.tessaro-export.");
+    ASSERT_EQ(::mkfifo(dir.file("in.fifo").c_str(), 0600), 0);
+    // The run waits for its input with its temporary open; it is killed there.
+    const pid_t pid = startExporter(dir, {{"-o", "out.html", "in.fifo"}});
+    const int writer = ::open(dir.file("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    std::string left;
+    for (int i = 0; i < 1000 && left.empty(); ++i) {
+        for (const std::string &name : filesIn(dir.path()))
+            if (name.starts_with(prefix))
+                left = name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    EXPECT_EQ(waitExporter(pid), 1000 + SIGKILL);
+    ::close(writer);
+    ASSERT_EQ(left.size(), prefix.size() + 6) << "no temporary seen";
+
+    // Beside it: a temporary a live run holds (locked), names alike but not
+    // ours, and (as root) one of another user.
+    const std::string held = prefix + "held01";
+    toolbox::testing::writeAll(dir.file(held), "");
+    const int lock = ::open(dir.file(held).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::vector<std::string> kept{held, "out.html.abc123", prefix + "ab", ".other.html.tessaro-export.abc123"};
+    for (const std::string &name : kept)
+        toolbox::testing::writeAll(dir.file(name), "x");
+    if (::geteuid() == 0) {
+        toolbox::testing::writeAll(dir.file(prefix + "other1"), "x");
+        ASSERT_EQ(::chown(dir.file(prefix + "other1").c_str(), 65534, 65534), 0);
+        kept.push_back(prefix + "other1");
+    }
+    toolbox::testing::writeAll(dir.file("in.pas"), "end");
+    EXPECT_EQ(runExporter(dir, {{"--ansi", "-o", "out.html", "in.pas"}}), 0);
+    ::close(lock);
+    EXPECT_EQ(toolbox::testing::readAll(dir.file("out.html")), "\x1b[0;1;36mend\x1b[0m");
+    kept.insert(kept.end(), {"in.fifo", "in.pas", "out.html", "stderr", "stdout"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(filesIn(dir.path()), kept);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -174,4 +177,82 @@ TEST(TrovixGrep, FailingOutput)
     close(fds[1]);
     EXPECT_EQ(c.Wait(), 0);
     EXPECT_EQ(readAll(dir.file("err.txt")), "");
+}
+
+namespace {
+
+// Removes a tree whose paths may be longer than the system takes, working
+// relative to open directories.
+void RemoveTreeAt(int parent, const char *name)
+{
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    if (DIR *d = fdopendir(fd)) {
+        while (const dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                RemoveTreeAt(dirfd(d), e->d_name);
+        closedir(d);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+TEST(TrovixGrep, NamesWithControlCharactersAreQuotedAsLsDoes)
+{
+    TempDir dir;
+    for (const char *name : {"a\nb.pas", "\001c.pas", "it's\t.pas", "plain.pas"})
+        writeAll(dir.file(name), "key\n");
+    const int code = RunTo({"-l", "key", dir.path()}, dir.file("out.txt"), dir.file("err.txt"));
+    EXPECT_EQ(code, 0);
+    const std::string root = UpperAZ(dir.path());
+    EXPECT_EQ(readAll(dir.file("out.txt")).substr(0, readAll(dir.file("out.txt")).rfind("4 files")),
+              "'" + root + "/'$'\\001''C.PAS'\n" + "'" + root + "/A'$'\\n''B.PAS'\n" + "'" + root +
+                  "/IT'\\''S'$'\\t''.PAS'\n" + root + "/PLAIN.PAS\n");
+}
+
+TEST(TrovixGrep, PathLongerThanTheSystemTakesIsAnError)
+{
+    // root/a.pas, then a chain of 250-byte directories deeper than PATH_MAX
+    // with a file at its end.
+    TempDir dir;
+    writeAll(dir.file("a.pas"), "key\n");
+    const std::string part(250, 'd');
+    struct Cleanup {
+        const TempDir &Dir;
+        const std::string &Part;
+        ~Cleanup()
+        {
+            const int fd = open(Dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+            RemoveTreeAt(fd, Part.c_str());
+            close(fd);
+        }
+    } cleanup{dir, part};
+    std::string deep = dir.path();
+    std::string firstTooLong;
+    int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    while (deep.size() <= PATH_MAX) {
+        ASSERT_EQ(mkdirat(fd, part.c_str(), 0700), 0);
+        const int next = openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        deep += "/" + part;
+        if (firstTooLong.empty() && deep.size() >= PATH_MAX)
+            firstTooLong = deep;
+    }
+    const int file = openat(fd, "z.pas", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(write(file, "key\n", 4), 4);
+    close(file);
+    close(fd);
+
+    const int code = RunTo({"-r", "key", dir.path()}, dir.file("out.txt"), dir.file("err.txt"));
+    EXPECT_EQ(code, 2);
+    // The walk stops at the first directory whose path is too long.
+    EXPECT_EQ(readAll(dir.file("out.txt")), UpperAZ(dir.path()) + "/A.PAS\n  key\n");
+    EXPECT_EQ(readAll(dir.file("err.txt")), "File name too long (" + firstTooLong + ")\n");
 }

@@ -238,6 +238,9 @@ public:
 
     const TSearchInfo &Info() const { return Request; }
     const std::string &ErrorText() const { return Error; }
+    // The file an input/output error names (ErrorText ends in " (" + it + ")"),
+    // or empty.
+    const std::string &ErrorFile() const { return FailedFile; }
     size_t Delivered = 0; // entries handed to the view so far
 
 private:
@@ -260,6 +263,7 @@ private:
     const toolbox::Clock &Clock;
     std::string CurrentFile;
     std::string Error;
+    std::string FailedFile;
     std::atomic<bool> Stop{false};
 };
 

@@ -6,6 +6,10 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#endif
 
 namespace toolbox::testing {
 
@@ -45,5 +49,39 @@ inline void writeAll(const std::string &path, const std::string &data)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data.data(), std::streamsize(data.size()));
 }
+
+// While it lives, the calling thread (and the threads it starts) obeys file
+// permissions even as root: the capability that lets root open any file for
+// writing is dropped from the effective set, and given back at the end. So a
+// test that a read-only file is only read can fail as root too.
+class PermissionsObeyed {
+public:
+    PermissionsObeyed()
+    {
+#ifdef __linux__
+        if (syscall(SYS_capget, &m_header, m_saved) == 0) {
+            __user_cap_data_struct dropped[2] = {m_saved[0], m_saved[1]};
+            dropped[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            m_dropped = syscall(SYS_capset, &m_header, dropped) == 0;
+        }
+#endif
+    }
+    ~PermissionsObeyed()
+    {
+#ifdef __linux__
+        if (m_dropped)
+            syscall(SYS_capset, &m_header, m_saved);
+#endif
+    }
+    PermissionsObeyed(const PermissionsObeyed &) = delete;
+    PermissionsObeyed &operator=(const PermissionsObeyed &) = delete;
+
+private:
+#ifdef __linux__
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_dropped = false;
+#endif
+};
 
 } // namespace toolbox::testing

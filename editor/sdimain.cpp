@@ -914,7 +914,7 @@ void TfrmEditor::ShowInsertMode()
 
 void TfrmEditor::ShowCaretPosition()
 {
-    panels[0]->setText(QStringLiteral("Offset: ") + GroupThousands(QString::number(pmmoEditor->caretOffset())));
+    panels[0]->setText(QStringLiteral("Offset: ") + GroupThousands(QString::number(pmmoEditor->caretCharOffset())));
     panels[1]->setText(QStringLiteral("Line: ") + GroupThousands(QString::number(pmmoEditor->caretLine() + 1)));
     panels[2]->setText(QStringLiteral("Column: ") + GroupThousands(QString::number(pmmoEditor->caretColumn() + 1)));
     panels[4]->setText(pmmoEditor->modified() ? QStringLiteral("Modified ") : QStringLiteral(" "));

@@ -1,6 +1,7 @@
 // The window itself: actions, menus, toolbar, status panels, hints, view
 // toggles and the settings kept in tessaro.ini.
 #include "fixture.h"
+#include "toolbox/qtkeys.h"
 
 #include "toolbox/inifile.h"
 
@@ -63,6 +64,33 @@ TEST_F(EditorTest, StatusPanelsGroupDigits)
 }
 
 // A nine-megabyte file: every panel shows its text whole.
+// The Offset panel counts characters: a UTF-8 character is one, whatever
+// its bytes (a paragraph break is two, as the memo counts it).
+TEST_F(EditorTest, OffsetPanelCountsCharactersNotBytes)
+{
+    writeAll(dir.file("u.pas"), "// \xD0\x96\xD1\x91\xD0\xBB\xD1\x82\xD1\x8B\xD0\xB9\r\nx");
+    open({path("u.pas")});
+    ASSERT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
+    QApplication::setActiveWindow(w.get());
+    w->pmmoEditor->setFocus();
+    QTest::keyClick(w->pmmoEditor, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 12"));
+    toolbox::testing::typeText(w->pmmoEditor, QString::fromUtf8("Жёлтый"));
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 18"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(w->pmmoEditor, Qt::Key_Right);
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 5"));
+    // An edit above the caret moves it on by the characters typed.
+    toolbox::testing::typeText(w->pmmoEditor, QString::fromUtf8("ё"));
+    QTest::keyClick(w->pmmoEditor, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 19"));
+    // A long text groups its digits.
+    setText(std::string(1000, 'a') + "\xD0\x96");
+    QTest::keyClick(w->pmmoEditor, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(panel(0), QStringLiteral("Offset: 1,001"));
+}
+
 TEST_F(EditorTest, StatusPanelsFitTheirLargestTexts)
 {
     open();

@@ -119,9 +119,24 @@ int64_t charCount(std::string_view text, size_t from, size_t to, TextEncoding e)
 {
     if (e != TextEncoding::Utf8)
         return int64_t(to - from);
+    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     int64_t n = 0;
-    for (size_t i = from; i < to; i += size_t(charLength(text, i, e)))
+    size_t i = from;
+    while (i < to) {
+        // Mostly ASCII: eight characters at a time while no byte has its high bit.
+        while (i + 8 <= to) {
+            uint64_t w;
+            std::memcpy(&w, s + i, 8);
+            if (w & 0x8080808080808080ull)
+                break;
+            i += 8;
+            n += 8;
+        }
+        if (i >= to)
+            break;
+        i += size_t(charLength(text, i, e));
         ++n;
+    }
     return n;
 }
 

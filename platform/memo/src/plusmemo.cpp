@@ -452,6 +452,30 @@ std::string TPlusMemo::saveToBytes() const { return m_text->saveToBytes(m_option
 bool TPlusMemo::canUndo() const { return d->undo.canUndo(); }
 bool TPlusMemo::canRedo() const { return d->undo.canRedo(); }
 int64_t TPlusMemo::caretOffset() const { return m_text->absolute(d->caret.pos); }
+int64_t TPlusMemo::caretCharOffset() const
+{
+    if (!d->utf8())
+        return caretOffset();
+    const TextPos c = d->caret.pos;
+    return d->paragraphCharStart(c.par) + charCount(m_text->paragraphText(c.par), 0, size_t(c.off), TextEncoding::Utf8);
+}
+
+int64_t TPlusMemo::Impl::paragraphCharStart(int par) const
+{
+    if (par >= charStartsValid) {
+        charStarts.resize(size_t(text.paragraphCount()));
+        for (int j = std::max(charStartsValid, 0); j <= par; ++j) {
+            const auto prev = size_t(j - 1);
+            charStarts[size_t(j)] =
+                j == 0 ? 0
+                       : charStarts[prev] + 2 +
+                             charCount(text.paragraphText(j - 1), 0, text.paragraphText(j - 1).size(), text.encoding());
+        }
+        charStartsValid = par + 1;
+    }
+    return charStarts[size_t(par)];
+}
+
 int64_t TPlusMemo::anchorOffset() const { return m_text->absolute(d->anchor); }
 int64_t TPlusMemo::selStart() const { return std::min(caretOffset(), anchorOffset()); }
 int64_t TPlusMemo::selLength() const { return caretOffset() - anchorOffset(); }
@@ -576,6 +600,7 @@ void TPlusMemo::Impl::syncScrollBars()
 void TPlusMemo::Impl::paragraphsReplaced(int first, int oldCount, int newCount)
 {
     const int totalBefore = layout.totalLines();
+    charStartsValid = std::min(charStartsValid, first);
     layout.paragraphsReplaced(first, oldCount, newCount);
     const int n = text.paragraphCount();
     // What to repaint: the edited paragraphs, or everything below them when

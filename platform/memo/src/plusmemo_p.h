@@ -156,6 +156,13 @@ public:
     // Inserts `bytes` (breaks as CR LF) at `at` as one step and selects it.
     void insertAt(TextPos at, std::string_view bytes);
 
+    // Characters before each paragraph (a break counts two), valid below
+    // charStartsValid: the caret's character offset without a walk over the
+    // whole text after every key.
+    mutable std::vector<int64_t> charStarts;
+    mutable int charStartsValid = 0;
+    int64_t paragraphCharStart(int par) const;
+
     // ---- characters: bytes of one, in the text's encoding ---------------------------
     bool utf8() const { return text.encoding() == TextEncoding::Utf8; }
     int nextChar(int par, int off) const

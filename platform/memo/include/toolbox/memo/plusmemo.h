@@ -153,8 +153,12 @@ public:
     void setModified(bool on);
     bool canUndo() const;
     bool canRedo() const;
-    // Offsets count a paragraph break as two characters.
+    // Offsets count a paragraph break as two characters, and bytes of the
+    // text's encoding otherwise (a UTF-8 character may take up to four).
     int64_t caretOffset() const;
+    // The caret's offset in characters, as a user counts them (a paragraph
+    // break still counts two).
+    int64_t caretCharOffset() const;
     int64_t anchorOffset() const;
     int64_t selStart() const;
     // Signed: positive when the caret is at the selection's end.

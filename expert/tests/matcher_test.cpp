@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,7 +25,28 @@ struct Outcome {
     bool operator==(const Outcome &) const = default;
 };
 
-Outcome Scan(const std::string &text, const std::string &pattern, uint8_t options, bool reference)
+// A text held in memory, read as a file is: in pieces, and again where a
+// line is longer than a piece.
+class StringSource : public TTextSource {
+public:
+    explicit StringSource(const std::string &text) : Text(text) {}
+    int64_t Size() override { return static_cast<int64_t>(Text.size()); }
+    size_t ReadAt(int64_t offset, char *to, size_t n) override
+    {
+        EXPECT_LE(offset + static_cast<int64_t>(n), Size());
+        const size_t got = std::min(n, Text.size() - static_cast<size_t>(offset));
+        std::memcpy(to, Text.data() + offset, got);
+        return got;
+    }
+
+private:
+    const std::string &Text;
+};
+
+// pieces: 0 for the whole text in one buffer, else the capacity of the piece
+// buffer the text is scanned in.
+Outcome Scan(const std::string &text, const std::string &pattern, uint8_t options, bool reference,
+             size_t pieces = 0)
 {
     TSearchInfo info;
     info.SearchText = pattern;
@@ -33,11 +55,18 @@ Outcome Scan(const std::string &text, const std::string &pattern, uint8_t option
     TSearchMatcher m(info, results);
     m.Prepare();
     m.CurrentFile = "src/unit1.pas";
-    m.SetBuffer(text.c_str(), text.size());
-    if (reference)
-        (options & soExpressions) ? m.ScanExpressionReference() : m.ScanPlainReference();
-    else
-        m.Scan();
+    std::vector<char> piece(pieces + 1, '#'); // one byte past the buffer that must stay
+    StringSource source(text);
+    if (pieces) {
+        m.ScanPieces(source, piece.data(), pieces);
+        EXPECT_EQ(piece[pieces], '#');
+    } else {
+        m.SetBuffer(text.c_str(), text.size());
+        if (reference)
+            (options & soExpressions) ? m.ScanExpressionReference() : m.ScanPlainReference();
+        else
+            m.Scan();
+    }
     Outcome o;
     for (const auto &r : results)
         o.Entries.push_back(std::to_string(r.Number) + ":" + r.Text);
@@ -253,7 +282,7 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
     const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261212u;
     std::cout << "seed " << seed << std::endl;
     std::mt19937 rng(seed);
-    const std::string textChars = "aabAB_ \n\r1x";
+    const std::string textChars("aabAB_ \n\r1x\0", 12);
     const std::string patChars = "aabAB_ 1x[]-~^$?*+\\";
     auto pick = [&](const std::string &from) { return from[rng() % from.size()]; };
     int compiled = 0;
@@ -278,16 +307,23 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
         const uint8_t options = static_cast<uint8_t>((rng() & (soFilenamesOnly | soCaseSensitive | soWholeWords |
                                                                soLineNumbers)) |
                                                      (expr ? soExpressions : 0));
-        Outcome fast, ref;
+        // Pieces from the smallest on, so that most lines, and the long
+        // ones always, cross a piece border or are longer than a piece.
+        const size_t pieces = 2 + rng() % 40;
+        Outcome fast, ref, inPieces;
         try {
             fast = Scan(text, pattern, options, false);
             ref = Scan(text, pattern, options, true);
+            inPieces = Scan(text, pattern, options, false, pieces);
         } catch (const EInvalidExpression &) {
             continue;
         }
         ++compiled;
         ASSERT_EQ(fast, ref) << "seed " << seed << " round " << round << " pattern [" << pattern << "] options "
                              << int(options) << " text [" << text << "]";
+        ASSERT_EQ(inPieces, ref) << "seed " << seed << " round " << round << " pattern [" << pattern
+                                 << "] options " << int(options) << " pieces of " << pieces << " text [" << text
+                                 << "]";
     }
     EXPECT_GT(compiled, 10000);
 }

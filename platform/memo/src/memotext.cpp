@@ -190,6 +190,11 @@ std::string MemoText::textBetween(TextPos from, TextPos to) const
     std::string out;
     if (to < from)
         std::swap(from, to);
+    // One allocation for the whole text, however long.
+    size_t size = 2 * size_t(to.par - from.par);
+    for (int p = from.par; p <= to.par; ++p)
+        size += m_pars[size_t(p)].text.size();
+    out.reserve(size - size_t(from.off) - (m_pars[size_t(to.par)].text.size() - size_t(to.off)));
     for (int p = from.par; p <= to.par; ++p) {
         const std::string &t = m_pars[size_t(p)].text;
         size_t a = p == from.par ? size_t(from.off) : 0;

@@ -274,8 +274,12 @@ void MemoText::loadFromBytes(std::string_view bytes)
 
 void MemoText::appendParagraph(std::string text)
 {
+    const int last = paragraphCount() - 1;
     m_pars.emplace_back().text = std::move(text);
-    notifyReplaced(paragraphCount() - 1, 0, 1);
+    // Nothing before the end changed: what the highlighter keeps stays good.
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, last, paragraphLength(last), 1);
+    notifyReplaced(last + 1, 0, 1);
 }
 
 int MemoText::forgetParagraphs(int count)

@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,22 +50,27 @@ struct ProcessRun {
     double peakMB = 0;    // its largest resident size
 };
 
-// Runs a program with its arguments (no shell): its wall time and peak memory.
-ProcessRun runProcess(const std::vector<std::string> &args)
+// Runs a program with its arguments (no shell): its wall time and peak
+// memory. The peak is GNU time's: a child of this process would be charged
+// with this process's own peak, which the kernel counts in at the exec.
+ProcessRun runProcess(const std::vector<std::string> &command, const fs::path &tmp)
 {
+    const std::string peakFile = (tmp / "peak").string();
+    std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     auto t0 = Clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return {};
     int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
-    return {seconds(Clock::now() - t0), double(usage.ru_maxrss) / 1024.0};
+    const double t = seconds(Clock::now() - t0);
+    return {t, std::atof(readFileBytes(peakFile).c_str()) / 1024.0};
 }
 
 std::string buildCorpus(const fs::path &dir, const fs::path &out)
@@ -172,9 +176,11 @@ bool exportRow(const std::string &name, const fs::path &file, const fs::path &tm
     const fs::path self = fs::canonical("/proc/self/exe").parent_path();
     std::vector<double> t, tm, k, km;
     for (int r = 0; r < runs; ++r) {
-        const ProcessRun a = runProcess({(self / "tessaro-export").string(), "-o", (tmp / "ours.html").string(), file.string()});
-        const ProcessRun b = runProcess({"kate-syntax-highlighter", "-s", "Pascal", "-f", "html", "-o",
-                                         (tmp / "kate.html").string(), file.string()});
+        const ProcessRun a =
+            runProcess({(self / "tessaro-export").string(), "-o", (tmp / "ours.html").string(), file.string()}, tmp);
+        const ProcessRun b = runProcess({"/usr/bin/kate-syntax-highlighter", "-s", "Pascal", "-f", "html", "-o",
+                                         (tmp / "kate.html").string(), file.string()},
+                                        tmp);
         if (a.seconds < 0 || b.seconds < 0) {
             std::fprintf(stderr, "highlight_bench: %s: a process failed (tessaro-export %.3f, kate-syntax-highlighter %.3f)\n",
                          name.c_str(), a.seconds, b.seconds);
@@ -221,8 +227,8 @@ bool exportRows(const std::string &source, const std::string &file, const fs::pa
         ordinary += source;
     ordinary.resize(ordinary.rfind('\n', size) + 1);
     writeFileAtomically((tmp / "ordinary.pas").string(), ordinary);
-    double tOrdinary, dummy;
-    if (!exportRow("5 MB of ordinary source", tmp / "ordinary.pas", tmp, runs, tOrdinary, dummy, dummy, dummy))
+    double tOrdinary;
+    if (!exportRow("5 MB of ordinary source", tmp / "ordinary.pas", tmp, runs, tOrdinary, tm, k, km))
         return false;
     struct Kind {
         const char *name, *unit;

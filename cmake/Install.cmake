@@ -1,7 +1,10 @@
 # Installing (cmake --install) and the Debian package (cpack -G DEB).
 #   bin/            the programs and the command-line tools
-#   lib/toolbox/    the expert's two libraries with their read-me files (setup copies them)
-#   share/          desktop entries, icons, MIME globs, man pages, docs
+#   lib/toolbox/expert/  the expert's two libraries with their read-me files (setup copies
+#                   them); one folder deeper than lib/toolbox, because cpack adds ldconfig
+#                   to the maintainer scripts for any shared object directly below a
+#                   folder of /usr/lib, and nothing links against these plug-ins
+#   share/          desktop entries, icons, AppStream data, MIME globs, man pages, docs
 # share/toolbox/INSTALLED tells the programs that they run from an installed copy, so they
 # keep the user's files in the XDG folders instead of beside themselves.
 include(GNUInstallDirs)
@@ -19,11 +22,11 @@ endforeach()
 # The expert's libraries keep their registry names; their targets list them.
 get_property(TOOLBOX_EXPERT_LIBRARIES GLOBAL PROPERTY TOOLBOX_EXPERT_LIBRARIES)
 foreach(t IN LISTS TOOLBOX_EXPERT_LIBRARIES)
-  install(TARGETS ${t} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/toolbox)
+  install(TARGETS ${t} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/toolbox/expert)
 endforeach()
 get_property(TOOLBOX_EXPERT_FILES GLOBAL PROPERTY TOOLBOX_EXPERT_FILES)
 if(TOOLBOX_EXPERT_FILES)
-  install(FILES ${TOOLBOX_EXPERT_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/toolbox)
+  install(FILES ${TOOLBOX_EXPERT_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/toolbox/expert)
 endif()
 
 set(pkg ${CMAKE_SOURCE_DIR}/packaging)
@@ -32,15 +35,49 @@ foreach(app tessaro glyra skalor idehost)
   if(TARGET ${app})
     install(FILES ${pkg}/applications/${app}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${pkg}/icons/${app}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${pkg}/metainfo/invalid.toolbox.${app}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   endif()
 endforeach()
 install(FILES ${pkg}/mime/toolbox-pascal.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
-foreach(tool tessaro-export glyra-tool trovix-grep)
-  if(TARGET ${tool})
-    install(FILES ${pkg}/man/${tool}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Man pages and the changelog go compressed, as Debian wants them (gzip -9n: no name or time
+# stamp in the header, so the package builds reproducibly). The four setup programs share
+# one page.
+set(toolbox_gz_dir ${CMAKE_BINARY_DIR}/packaging)
+set(toolbox_gz_files)
+function(toolbox_gzip source name)
+  add_custom_command(OUTPUT ${toolbox_gz_dir}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${toolbox_gz_dir}
+    COMMAND gzip -9n -c ${source} > ${toolbox_gz_dir}/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  set(toolbox_gz_files ${toolbox_gz_files} ${toolbox_gz_dir}/${name}.gz PARENT_SCOPE)
+endfunction()
+set(toolbox_man_pages)
+foreach(t IN LISTS TOOLBOX_INSTALLED_PROGRAMS)
+  if(TARGET ${t})
+    if(t MATCHES "^trovix(setup|remove)[23]$")
+      list(APPEND toolbox_man_pages trovixsetup2)
+    else()
+      list(APPEND toolbox_man_pages ${t})
+    endif()
   endif()
 endforeach()
-install(FILES README.md docs/catalogue-files.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+list(REMOVE_DUPLICATES toolbox_man_pages)
+foreach(page IN LISTS toolbox_man_pages)
+  toolbox_gzip(${pkg}/man/${page}.1 ${page}.1)
+  install(FILES ${toolbox_gz_dir}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+foreach(t trovixsetup3 trovixremove2 trovixremove3)
+  if(TARGET ${t})
+    file(MAKE_DIRECTORY ${toolbox_gz_dir})
+    file(CREATE_LINK trovixsetup2.1.gz ${toolbox_gz_dir}/${t}.1.gz SYMBOLIC)
+    install(FILES ${toolbox_gz_dir}/${t}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+toolbox_gzip(${pkg}/changelog changelog)
+add_custom_target(toolbox_packaging_files ALL DEPENDS ${toolbox_gz_files})
+install(FILES ${toolbox_gz_dir}/changelog.gz ${pkg}/copyright README.md docs/catalogue-files.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The package: dependencies come from dpkg-shlibdeps; Qt's platform plugins are loaded at
 # run time, so no library names them.
@@ -49,8 +86,14 @@ set(CPACK_PACKAGE_NAME toolbox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Toolbox maintainers <maintainers@toolbox.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop tools for Object Pascal programmers")
-set(CPACK_PACKAGE_DESCRIPTION
-  "tessaro, an Object Pascal editor; glyra, a picture catalogue; idehost with the trovix search expert; skalor, a chart zoom demo; and their command-line companions.")
+# The first line of a Debian description is the synopsis: cpack puts the summary there. It
+# does not wrap the rest, so the lines are broken here (lintian wants at most 80 columns).
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "The toolbox holds tessaro, an Object Pascal editor with scope-aware syntax"
+  "colouring; glyra, a catalogue of Windows bitmaps, icons and metafiles;"
+  "idehost, a small Object Pascal IDE, with the trovix search expert and its"
+  "setup programs; skalor, a chart zoom demo; and the command-line companions"
+  "tessaro-export, glyra-tool and trovix-grep.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)

@@ -10,14 +10,14 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "install_test: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected="share/toolbox/INSTALLED share/mime/packages/toolbox-pascal.xml"
+expected="share/toolbox/INSTALLED share/mime/packages/toolbox-pascal.xml
+  share/doc/toolbox/copyright share/doc/toolbox/changelog.gz"
 for p in "$@"; do
-  expected="$expected bin/$p"
+  expected="$expected bin/$p share/man/man1/$p.1.gz"
   case $p in
     tessaro|glyra|skalor|idehost)
-      expected="$expected share/applications/$p.desktop share/icons/hicolor/scalable/apps/$p.svg" ;;
-    tessaro-export|glyra-tool|trovix-grep)
-      expected="$expected share/man/man1/$p.1" ;;
+      expected="$expected share/applications/$p.desktop share/icons/hicolor/scalable/apps/$p.svg
+        share/metainfo/invalid.toolbox.$p.metainfo.xml" ;;
   esac
 done
 for f in $expected; do
@@ -30,6 +30,18 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$d" >/dev/null || fail "$(basename "$d") is not a valid desktop entry"
   done
 fi
+if command -v appstreamcli >/dev/null; then
+  for m in "$prefix"/share/metainfo/*.xml; do
+    appstreamcli validate --no-net "$m" >"$prefix/as.log" 2>&1 ||
+      { cat "$prefix/as.log" >&2; fail "$(basename "$m") does not validate"; }
+  done
+fi
+# Every man page reads as one: gzip'd, and names its program.
+for p in "$@"; do
+  page=$prefix/share/man/man1/$p.1.gz
+  gzip -dc "$page" | grep -q "^\.SH EXIT STATUS" || fail "$p.1.gz has no exit status section"
+  gzip -dc "$page" | sed -n '/^\.SH NAME/,/^\.SH/p' | grep -q "$p" || fail "$p.1.gz does not name $p"
+done
 cat "$prefix/share/toolbox/INSTALLED" | grep -q XDG_CONFIG_HOME || fail "INSTALLED says nothing"
 
 for tool in tessaro-export glyra-tool trovix-grep; do

@@ -30,4 +30,21 @@ depends=$(dpkg-deb --field "$deb" Depends)
 for dep in libc6 libstdc++6 libqt6widgets6 qt6-qpa-plugins; do
   printf '%s\n' "$depends" | grep -q "$dep" || fail "Depends lacks $dep: $depends"
 done
+version=$(dpkg-deb --field "$deb" Version)
+top=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/toolbox/changelog.gz | gzip -dc | head -n 1)
+case $top in
+  "toolbox ($version) "*) ;;
+  *) fail "the changelog's newest entry is not $version: $top" ;;
+esac
+[ -z "$(dpkg-deb --info "$deb" postinst postrm 2>/dev/null)" ] || fail "the package has maintainer scripts"
+# Lintian's verdict: no error and no warning (overrides only with a reason, in the package).
+if command -v lintian >/dev/null; then
+  if ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
+    cat "$out/lintian.log" >&2
+    fail "lintian reports errors or warnings, or did not run (above)"
+  fi
+  echo "package_test: lintian: $(grep -c -E '^[IPX]: ' "$out/lintian.log") notes, no errors or warnings"
+else
+  echo "package_test: lintian is not installed; the package was not checked by it"
+fi
 echo "package_test: ok: $(basename "$deb"): $depends"

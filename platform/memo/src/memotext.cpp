@@ -1060,6 +1060,7 @@ void MemoText::setHighlighter(TPlusHighlighter *h)
 
 void MemoText::resetHighlighting()
 {
+    m_highlighterCache.reset();
     dropPending();
     std::vector<MemoMark>().swap(m_pending.old);
     for (MemoParagraph &p : m_pars) {

@@ -212,6 +212,15 @@ public:
     // Drops all marks and flags so that the text is highlighted afresh (after
     // the highlighter's classes changed, or a highlighter was attached).
     void resetHighlighting();
+    // What a highlighter keeps between its passes over this text (caches that
+    // follow the marks). The text holds it, so it dies with the text, two texts
+    // never share one and nothing of it is global; it is dropped with the marks.
+    struct HighlighterCache {
+        virtual ~HighlighterCache() = default;
+    };
+    HighlighterCache *highlighterCache() const { return m_highlighterCache.get(); }
+    // Logically not part of the text, hence const: the passes' hooks see a const text.
+    void setHighlighterCache(std::unique_ptr<HighlighterCache> c) const { m_highlighterCache = std::move(c); }
 
     // The state in effect at character `off` of paragraph `par` (the last mark
     // at or before it, else the paragraph's start state).
@@ -429,6 +438,7 @@ private:
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;
+    mutable std::unique_ptr<HighlighterCache> m_highlighterCache;
     bool m_applyKeyWords = true;
     LineBreak m_lineBreak = LineBreak::CrLf;
     TextEncoding m_encoding = TextEncoding::Windows1252;

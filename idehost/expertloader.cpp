@@ -14,8 +14,6 @@ namespace idehost {
 
 TExpertLoader::Library *TExpertLoader::Loading = nullptr;
 
-std::string IdeKey(int ideVersion) { return ideVersion == 2 ? "\\SOFTWARE\\Borland\\Delphi\\2.0" : "\\SOFTWARE\\Borland\\Delphi\\3.0"; }
-std::string ExpertsKey(int ideVersion) { return IdeKey(ideVersion) + "\\Experts"; }
 const char *EntryName(int ideVersion) { return ideVersion == 2 ? "INITEXPERT0016" : "INITEXPERT0017"; }
 
 TExpertLoader::TExpertLoader(TIToolServices &services, THostMenu &menu, int ideVersion, toolbox::ui::Dialogs &dialogs,

@@ -12,6 +12,7 @@
 // the reverse order of loading.
 #include "menuintf.h"
 
+#include "toolbox/ide/idekeys.h"
 #include "toolbox/ide/toolsapi.h"
 
 #include <string>
@@ -33,8 +34,6 @@ struct TLoadResult {
     std::string Message; // shown to the user; empty when loaded
 };
 
-std::string ExpertsKey(int ideVersion);  // "\SOFTWARE\Borland\Delphi\3.0\Experts"
-std::string IdeKey(int ideVersion);      // "\SOFTWARE\Borland\Delphi\3.0"
 const char *EntryName(int ideVersion);    // "INITEXPERT0017"
 
 class TExpertLoader {

@@ -6,6 +6,7 @@
 #include "toolbox/memo/plusmemo.h"
 #include "toolbox/paths.h"
 #include "toolbox/registry.h"
+#include "toolbox/ui/screenfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,10 +45,10 @@ std::string DefaultRootDir(int ideVersion)
 std::string EnsureIdeInstalled(int ideVersion, const std::string &defaultRootDir)
 {
     toolbox::Registry machine(toolbox::RegistryHive::LocalMachine);
-    if (machine.openKey(IdeKey(ideVersion), false))
-        return machine.readString("RootDir").value_or(std::string());
-    machine.openKey(IdeKey(ideVersion), true);
-    machine.writeString("RootDir", defaultRootDir);
+    if (machine.openKey(toolbox::ide::IdeKey(ideVersion), false))
+        return machine.readString(toolbox::ide::RootDirValue).value_or(std::string());
+    machine.openKey(toolbox::ide::IdeKey(ideVersion), true);
+    machine.writeString(toolbox::ide::RootDirValue, defaultRootDir);
     std::error_code ignored; // a folder that cannot be made shows when the installer copies
     std::filesystem::create_directories(defaultRootDir + "/BIN", ignored);
     return defaultRootDir;
@@ -202,7 +203,7 @@ void TIdeMainWindow::CreateMenus()
                                                  "loads the experts named under\nHKEY_CURRENT_USER%3.")
                                       .arg(QApplication::applicationVersion())
                                       .arg(Version)
-                                      .arg(QString::fromStdString(ExpertsKey(Version))),
+                                      .arg(QString::fromStdString(toolbox::ide::ExpertsKey(Version))),
                                   MsgDlgType::Information, mbOK, QStringLiteral("About idehost"));
            }}}},
     };
@@ -249,8 +250,10 @@ TEditWindow *TIdeMainWindow::EnsureEditWindow()
             }
             UpdateActions();
         });
+        // Below the main window, where the screen has room for it.
         if (QWidget *w = EditWin.data())
-            w->move(x() + 40, y() + height() + 40);
+            toolbox::ui::placeOnScreen(w, QPoint(x() + 40, y() + frameGeometry().height() + 40),
+                                       frameGeometry().size() - size());
     }
     return EditWin.data();
 }

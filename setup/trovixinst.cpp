@@ -1,12 +1,15 @@
 #include "trovixinst.h"
 
 #include "toolbox/atomicfile.h"
+#include "toolbox/ide/idekeys.h"
 #include "toolbox/registry.h"
 #include "toolbox/ui/dialogs.h"
 
 #include <QString>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ostream>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -50,7 +53,7 @@ std::string BinFolder(const TInstallBuild &build)
     Registry machine(RegistryHive::LocalMachine);
     if (!machine.openKey(build.IdeKey, false))
         throw EInstallError("Trovix requires Borland Delphi version " + build.Version);
-    const std::optional<std::string> root = machine.readString("RootDir");
+    const std::optional<std::string> root = machine.readString(toolbox::ide::RootDirValue);
     if (!root || root->empty())
         throw EInstallError("Failed to get data for 'RootDir'");
     return *root + "/BIN/";
@@ -89,14 +92,50 @@ void CopyInto(const std::string &sourceFolder, const std::string &binFolder, con
     }
 }
 
+class TUnattendedDialogs : public Dialogs {
+public:
+    TUnattendedDialogs(std::ostream &out, std::ostream &err) : Out(out), Err(err) {}
+
+    ModalResult messageBox(QWidget *, const MessageRequest &request) override
+    {
+        const QString caption = request.caption.isEmpty() ? defaultCaption(request.type) : request.caption;
+        std::ostream &to = request.type == MsgDlgType::Error ? Err : Out;
+        to << caption.toStdString() << ": " << request.text.toStdString() << std::endl;
+        return resultOf(effectiveDefault(request));
+    }
+    bool inputQuery(QWidget *, const QString &, const QString &, QString &) override { return false; }
+    bool openFile(QWidget *, FileDialogRequest &) override { return false; }
+    bool saveFile(QWidget *, FileDialogRequest &) override { return false; }
+    bool print(QWidget *, PrintRequest &) override { return false; }
+    bool selectFont(QWidget *, QFont &) override { return false; }
+    bool selectColor(QWidget *, QColor &) override { return false; }
+    bool browseFolder(QWidget *, const QString &, QString &) override { return false; }
+    bool calculate(QWidget *, CalculatorRequest &) override { return false; }
+
+private:
+    std::ostream &Out;
+    std::ostream &Err;
+};
+
 } // namespace
+
+bool Unattended()
+{
+    const char *v = std::getenv("TOOLBOX_UNATTENDED");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::unique_ptr<Dialogs> UnattendedDialogs(std::ostream &out, std::ostream &err)
+{
+    return std::make_unique<TUnattendedDialogs>(out, err);
+}
 
 TInstallBuild BuildFor(int ideVersion)
 {
     const std::string v = ideVersion == 2 ? "2.0" : "3.0";
     const std::string digit = ideVersion == 2 ? "2" : "3";
-    return {v, "\\SOFTWARE\\Borland\\Delphi\\" + v, "\\SOFTWARE\\Borland\\Delphi\\" + v + "\\Experts",
-            "TROVIX" + digit + ".DLL", "trovix" + digit + "read.txt"};
+    return {v, toolbox::ide::IdeKey(ideVersion), toolbox::ide::ExpertsKey(ideVersion), "TROVIX" + digit + ".DLL",
+            "trovix" + digit + "read.txt"};
 }
 
 std::string SourceFolder(const TInstallBuild &build, const std::string &programFolder)

@@ -3,6 +3,8 @@
 // No window of their own; every question and report is a message box.
 #include "toolbox/exception.h"
 
+#include <iosfwd>
+#include <memory>
 #include <string>
 
 namespace toolbox::ui {
@@ -45,5 +47,11 @@ enum class TInstallMode { Setup, Remove };
 // that stands for the run time's handler of unhandled errors. Returns the exit
 // code: 0, or 1 after an error.
 int RunProgram(TInstallMode mode, int ideVersion, toolbox::ui::Dialogs &dialogs, const std::string &programFolder);
+
+// A run without anyone at the screen (TOOLBOX_UNATTENDED set, and not "0"):
+// every box is answered with its default button, so the question goes on,
+// and shown as "caption: text" on `out`, or on `err` for an error.
+bool Unattended();
+std::unique_ptr<toolbox::ui::Dialogs> UnattendedDialogs(std::ostream &out, std::ostream &err);
 
 } // namespace trovixinst

@@ -2,7 +2,6 @@
 
 #include "glyra/datafile.h"
 #include "glyra/picture.h"
-#include "toolbox/atomicfile.h"
 #include "toolbox/paths.h"
 
 #include <cstring>
@@ -48,7 +47,7 @@ public:
     ~FileRemover()
     {
         if (!m_path.empty())
-            ::unlink(m_path.c_str());
+            systemCalls().unlink(m_path.c_str());
     }
     void reset(std::string path) { m_path = std::move(path); }
     void release() { m_path.clear(); }
@@ -68,8 +67,10 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// "glyXXXX.tmp", the names our temporary files get (tempFileName).
-bool isOurTempName(std::string_view name)
+// "glyXXXX.tmp": the temporary names of earlier versions. Such a file is
+// taken as ours only where a commit record names it; it is never removed as
+// a leftover, since a person may well have chosen the name.
+bool isEarlierTempName(std::string_view name)
 {
     if (name.size() != 11 || !name.starts_with("gly") || !name.ends_with(".tmp"))
         return false;
@@ -79,24 +80,8 @@ bool isOurTempName(std::string_view name)
     return true;
 }
 
-// "glyra.lst.XXXXXX" and the like: a file being replaced atomically.
-bool isAtomicWriteLeftover(std::string_view name)
-{
-    for (const char *file : {kListFileName, kDataFileName, kSettingsFileName, kCommitFileName}) {
-        const size_t n = std::strlen(file);
-        if (name.size() == n + 7 && name.substr(0, n) == file && name[n] == '.') {
-            bool ok = true;
-            for (char c : name.substr(n + 1))
-                ok = ok && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-            if (ok)
-                return true;
-        }
-    }
-    return false;
-}
-
 struct CommitRecord {
-    std::string dataTemp, listTemp; // names in the catalogue folder
+    std::string dataTemp, listTemp; // bare names (see tempPathBeside)
 };
 
 std::string commitImage(const CommitRecord &commit)
@@ -120,7 +105,8 @@ CommitRecord parseCommit(const std::string &text, const std::string &path)
         if (ok) {
             commit.dataTemp = text.substr(a, b - a);
             commit.listTemp = text.substr(b + 1, c - b - 1);
-            ok = isOurTempName(commit.dataTemp) && isOurTempName(commit.listTemp);
+            for (const std::string &name : {commit.dataTemp, commit.listTemp})
+                ok = ok && (isOurTempFileName(name) || isEarlierTempName(name));
         }
     }
     if (!ok)
@@ -138,6 +124,7 @@ std::string readSmallFile(const std::string &path)
     return data;
 }
 
+// Our leftovers: only names that no person would choose.
 std::vector<std::string> leftoverTempFiles(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -146,16 +133,22 @@ std::vector<std::string> leftoverTempFiles(const std::string &folder)
         return names;
     while (const dirent *entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (isOurTempName(name) || isAtomicWriteLeftover(name))
+        if (isOurTempFileName(name))
             names.emplace_back(name);
     }
     ::closedir(dir);
     return names;
 }
 
-void writeSystemError(const char *what, const std::string &path, const std::system_error &e)
+// True when the commit record exists; a failed look is no "no".
+bool commitRecordExists(const std::string &path)
 {
-    throw EFCreateError(toolbox::format("%s %s: %s", what, path.c_str(), systemMessage(e.code().value()).c_str()));
+    struct stat st;
+    if (systemCalls().lstat(path.c_str(), &st) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw EFileError(toolbox::format("Cannot examine file %s: %s", path.c_str(), systemMessage(errno).c_str()));
 }
 
 } // namespace
@@ -218,59 +211,73 @@ void CatalogueFiles::Lock(LockMode mode, std::chrono::milliseconds wait)
     }
 }
 
+std::string CatalogueFiles::tempPathBeside(const std::string &file, const std::string &name) const
+{
+    // Earlier versions made their files in the catalogue's folder; ours lie
+    // beside the final target of a linked file, so that the rename replaces
+    // the target and leaves the link.
+    if (isEarlierTempName(name))
+        return m_folder + name;
+    return folderOf(resolveLinks(file)) + "/" + name;
+}
+
 bool CatalogueFiles::needsRecovery() const
 {
-    struct stat st;
-    return ::lstat(CommitFileName().c_str(), &st) == 0 || !leftoverTempFiles(m_folder).empty();
+    return commitRecordExists(CommitFileName()) || !leftoverTempFiles(m_folder).empty();
 }
 
 RecoveryResult CatalogueFiles::Recover()
 {
     if (!HoldsLock())
         throw std::logic_error("the catalogue is not locked");
-    if (!needsRecovery())
-        return {};
     if (m_lock.mode() == LockMode::Exclusive)
-        return recoverLocked();
-    // Readers repair too, for the moment it takes, under the writers' lock.
-    Unlock();
-    Lock(LockMode::Exclusive);
-    RecoveryResult result;
-    try {
-        result = recoverLocked();
-    } catch (...) {
-        Unlock();
-        Lock(LockMode::Shared);
-        throw;
-    }
-    Unlock();
-    Lock(LockMode::Shared);
-    return result;
+        return needsRecovery() ? recoverLocked() : RecoveryResult{};
+    readThroughCommit();
+    return {};
+}
+
+void CatalogueFiles::readThroughCommit()
+{
+    m_readList.clear();
+    m_readData.clear();
+    const std::string commitFile = CommitFileName();
+    if (!commitRecordExists(commitFile))
+        return;
+    // Both files named were complete and flushed before the record was
+    // written; each that is not yet renamed is the catalogue's file.
+    const CommitRecord commit = parseCommit(readSmallFile(commitFile), commitFile);
+    if (const std::string data = tempPathBeside(dataPath(), commit.dataTemp); regularFileExists(data))
+        m_readData = data;
+    if (const std::string list = tempPathBeside(listPath(), commit.listTemp); regularFileExists(list))
+        m_readList = list;
 }
 
 RecoveryResult CatalogueFiles::recoverLocked()
 {
     RecoveryResult result;
+    m_readList.clear();
+    m_readData.clear();
     const std::string commitFile = CommitFileName();
-    struct stat st;
-    if (::lstat(commitFile.c_str(), &st) == 0) {
+    if (commitRecordExists(commitFile)) {
         // Both files named were complete and flushed before the record was
         // written: whatever of the two renames is still to do is done now.
+        // Every look that fails stops here: "not there" must be certain.
         const CommitRecord commit = parseCommit(readSmallFile(commitFile), commitFile);
-        if (fileExists(m_folder + commit.dataTemp))
-            replaceFile(m_folder + commit.dataTemp, DataFileName());
-        if (fileExists(m_folder + commit.listTemp))
-            replaceFile(m_folder + commit.listTemp, ListFileName());
-        if (::unlink(commitFile.c_str()) != 0)
-            throw EWriteError(toolbox::format("Cannot delete file %s: %s", commitFile.c_str(),
-                                              systemMessage(errno).c_str()));
+        const std::string data = tempPathBeside(dataPath(), commit.dataTemp);
+        const std::string list = tempPathBeside(listPath(), commit.listTemp);
+        const bool dataPending = regularFileExists(data), listPending = regularFileExists(list);
+        if (dataPending)
+            replaceFile(data, resolveLinks(dataPath()));
+        if (listPending)
+            replaceFile(list, resolveLinks(listPath()));
+        removeFile(commitFile);
         syncFolderOf(commitFile);
         result.FinishedCommit = true;
     }
     // Under the exclusive lock no writer of ours is running: these are left
-    // from one that was interrupted.
+    // from one that was interrupted. A file that will not go is no harm.
     for (const std::string &name : leftoverTempFiles(m_folder))
-        if (::unlink((m_folder + name).c_str()) == 0)
+        if (systemCalls().unlink((m_folder + name).c_str()) == 0)
             ++result.RemovedTempFiles;
     return result;
 }
@@ -282,7 +289,7 @@ LoadListResult CatalogueFiles::Open(LockMode mode)
     Recover();
     LoadListResult result = LoadListResult::Missing;
     std::exception_ptr listError;
-    if (fileExists(ListFileName())) {
+    if (regularFileExists(ListFileName())) {
         try {
             result = LoadList();
         } catch (...) {
@@ -297,7 +304,7 @@ LoadListResult CatalogueFiles::Open(LockMode mode)
 
 void CatalogueFiles::checkDataFile()
 {
-    m_dataMissing = !fileExists(DataFileName());
+    m_dataMissing = !regularFileExists(DataFileName());
     m_unreachableItems = 0;
     if (!m_dataMissing)
         return;
@@ -380,11 +387,7 @@ std::string CatalogueFiles::ListFileImage() const
 void CatalogueFiles::SaveList()
 {
     WriteScope scope(*this);
-    try {
-        toolbox::writeFileAtomically(ListFileName(), ListFileImage());
-    } catch (const std::system_error &e) {
-        writeSystemError("Cannot create file", ListFileName(), e);
-    }
+    replaceFileContents(listPath(), ListFileImage());
     ListChanged = false;
     ListIncomplete = false;
 }
@@ -395,29 +398,36 @@ int32_t CatalogueFiles::AppendPicture(const TGlyraPicture &picture)
     CheckPictureData(picture.Kind(), picture.Data());
     WriteScope scope(*this);
     requireWritable();
-    if (!fileExists(DataFileName()))
-        CreateDataFile(DataFileName());
-    m_dataMissing = false;
-    return AppendRecord(DataFileName(), picture.Kind(), picture.Data());
+    if (!regularFileExists(dataPath())) {
+        // Gone since the opening: created anew only when no item names a
+        // record in it.
+        checkDataFile();
+        requireWritable();
+    }
+    return AppendRecord(dataPath(), picture.Kind(), picture.Data());
 }
 
 std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress, const CompactOptions &options)
 {
     WriteScope scope(*this);
     requireWritable();
-    const std::string dataFile = DataFileName();
+    const std::string dataFile = dataPath();
+    // A linked file is replaced at its target, from beside it: the link stays.
+    const std::string dataTarget = resolveLinks(dataFile);
+    const std::string listTarget = resolveLinks(listPath());
     // Per item in catalogue order: its new offset, or -1 when it is dropped.
     std::vector<int32_t> newOffsets;
     std::vector<DroppedItem> dropped;
     FileRemover removeDataTemp, removeListTemp;
     std::string dataTemp, listTemp;
+    uint64_t newSize = 0;
     {
         ProgressScope progressScope(progress, Topics.TotalBmpCount());
         fault(CompactStep::CreateTemp);
-        dataTemp = MakeTempFileName(m_folder);
+        OutputFile out = OutputFile::CreateTemporary(folderOf(dataTarget));
+        dataTemp = out.path();
         removeDataTemp.reset(dataTemp);
-        OutputFile out(dataTemp, OutputFile::Mode::CreateOrTruncate);
-        out.copyModeAndOwnerFrom(dataFile);
+        out.copyModeAndOwnerFrom(dataTarget);
         out.append(kDataFileSignature);
 
         std::unique_ptr<DataFileReader> reader;
@@ -459,6 +469,7 @@ std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress,
         fault(CompactStep::FlushTemp);
         out.sync();
         out.close();
+        newSize = out.size();
     }
 
     // The list naming the new offsets, without the dropped items.
@@ -481,25 +492,23 @@ std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress,
         writer.WriteListEnd();
     }
     fault(CompactStep::PrepareList);
-    listTemp = MakeTempFileName(m_folder);
-    removeListTemp.reset(listTemp);
     {
-        OutputFile out(listTemp, OutputFile::Mode::CreateOrTruncate);
-        out.copyModeAndOwnerFrom(ListFileName());
+        OutputFile out = OutputFile::CreateTemporary(folderOf(listTarget));
+        listTemp = out.path();
+        removeListTemp.reset(listTemp);
+        out.copyModeAndOwnerFrom(listTarget);
         out.append(listImage);
         out.sync();
         out.close();
     }
     syncFolderOf(listTemp);
+    if (folderOf(dataTemp) != folderOf(listTemp))
+        syncFolderOf(dataTemp);
 
     // Both new files are complete on disk; the commit record makes them the
     // catalogue. Before it the old pair stands, after it the new one.
     fault(CompactStep::WriteCommit);
-    try {
-        toolbox::writeFileAtomically(CommitFileName(), commitImage({baseName(dataTemp), baseName(listTemp)}));
-    } catch (const std::system_error &e) {
-        writeSystemError("Cannot create file", CommitFileName(), e);
-    }
+    replaceFileContents(CommitFileName(), commitImage({baseName(dataTemp), baseName(listTemp)}));
     removeDataTemp.release();
     removeListTemp.release();
 
@@ -522,17 +531,16 @@ std::vector<DroppedItem> CatalogueFiles::CompactDataFile(ProgressSink *progress,
         DataChanged = false;
         ListChanged = false;
         ListIncomplete = false;
+        m_compactedSize = newSize;
     };
     try {
         fault(CompactStep::ReplaceData);
-        replaceFile(dataTemp, dataFile);
+        replaceFile(dataTemp, dataTarget);
         fault(CompactStep::ReplaceList);
-        replaceFile(listTemp, ListFileName());
+        replaceFile(listTemp, listTarget);
         fault(CompactStep::RemoveCommit);
-        if (::unlink(CommitFileName().c_str()) != 0)
-            throw EWriteError(toolbox::format("Cannot delete file %s: %s", CommitFileName().c_str(),
-                                              systemMessage(errno).c_str()));
-        syncFolderOf(dataFile);
+        removeFile(CommitFileName());
+        syncFolderOf(CommitFileName());
     } catch (...) {
         adoptNewOffsets();
         recoverLocked(); // throws when the commit still cannot complete

@@ -2,11 +2,9 @@
 
 #include "glyra/listio.h"
 #include "glyra/lzrw.h"
-#include "toolbox/atomicfile.h"
 
 #include <cstring>
 #include <new>
-#include <system_error>
 
 namespace glyra {
 
@@ -158,21 +156,31 @@ RecordData DataFileReader::ReadRecord(int32_t offset) const
 
 void CreateDataFile(const std::string &path)
 {
+    // Created, never replaced: whatever stands at the name (the user's file,
+    // a data file that could not be seen a moment ago) stays as it is.
+    const std::string target = resolveLinks(path);
+    OutputFile file(target, OutputFile::Mode::CreateNew);
     try {
-        toolbox::writeFileAtomically(path, kDataFileSignature);
-    } catch (const std::system_error &e) {
-        throw EFCreateError(
-            toolbox::format("Cannot create file %s: %s", path.c_str(), systemMessage(e.code().value()).c_str()));
+        file.copyModeAndOwnerFrom(target);
+        file.append(kDataFileSignature);
+        file.sync();
+        file.close();
+    } catch (...) {
+        // Nothing of ours may stay under the name when the signature failed.
+        systemCalls().unlink(target.c_str());
+        throw;
     }
+    syncFolderOf(target);
 }
 
 int32_t AppendRecord(const std::string &dataFile, TPictureKind kind, std::string_view payload)
 {
     const std::string record = EncodeRecord(kind, payload);
     OutputFile file(dataFile, OutputFile::Mode::OpenExisting);
-    if (file.size() < 4) {
+    const uint64_t end = file.lockEnd();
+    if (end < 4) {
         // Records lie at 4 or beyond: offset 0 means "no record".
-        file.append(std::string_view(kDataFileSignature + file.size(), 4 - file.size()));
+        file.append(std::string_view(kDataFileSignature + end, 4 - end));
     }
     const uint64_t offset = file.size();
     if (offset + record.size() > uint64_t(INT32_MAX))
@@ -194,6 +202,9 @@ CheckedRecord ReadCheckedRecord(const DataFileReader &reader, int32_t offset)
     try {
         raw = reader.ReadRawRecord(offset);
     } catch (const std::bad_alloc &) {
+        throw;
+    } catch (const EFileError &) {
+        // A read that failed says nothing about the bytes on the disk.
         throw;
     } catch (const std::exception &e) {
         problems.push_back(e.what());

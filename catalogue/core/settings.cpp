@@ -35,7 +35,7 @@ std::string formatFour(const int (&v)[4])
 
 bool ReadSettings(const std::string &path, GlyraSettings &s)
 {
-    if (!fileExists(path))
+    if (fileKind(path) != FileKind::Regular)
         return false;
     const toolbox::IniFile ini(path);
     s.Lang = ini.readInteger(kLang, "Lang", 0) & 0xFF;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -389,16 +391,25 @@ TEST_F(CatalogueCompaction, KilledAtAnyStepTheNextOpeningRecovers)
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the step was not reached";
 
-        CatalogueFiles files(copy->path());
-        ASSERT_EQ(files.Open(LockMode::Shared), LoadListResult::Loaded);
-        EXPECT_EQ(folderEntries(copy->path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
-        expectEveryItemIsItsPicture(files);
-        std::vector<std::string> names;
-        for (int t = 0; t < files.Topics.Count(); ++t)
-            for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
-                names.push_back(files.Topics.Bmp(t, i)->Name);
-        // Up to the commit record the old catalogue stands, after it the new.
-        EXPECT_EQ(names, fault.step < CompactStep::ReplaceData ? oldNames : newNames);
+        // A reader sees the catalogue that the commit record (or its
+        // absence) says, and changes nothing; the next writer completes.
+        const std::vector<std::string> leftAfterKill = folderEntries(copy->path());
+        for (LockMode mode : {LockMode::Shared, LockMode::Exclusive}) {
+            CatalogueFiles files(copy->path());
+            ASSERT_EQ(files.Open(mode), LoadListResult::Loaded);
+            if (mode == LockMode::Shared) {
+                EXPECT_EQ(folderEntries(copy->path()), leftAfterKill);
+            } else {
+                EXPECT_EQ(folderEntries(copy->path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+            }
+            expectEveryItemIsItsPicture(files);
+            std::vector<std::string> names;
+            for (int t = 0; t < files.Topics.Count(); ++t)
+                for (int i = 0; i < files.Topics.Topics(t)->Items.Count(); ++i)
+                    names.push_back(files.Topics.Bmp(t, i)->Name);
+            // Up to the commit record the old catalogue stands, after it the new.
+            EXPECT_EQ(names, fault.step < CompactStep::ReplaceData ? oldNames : newNames);
+        }
     }
 }
 
@@ -524,19 +535,34 @@ TEST(CatalogueLocking, OneWriterOrManyReaders)
     EXPECT_THROW(reader1.SaveList(), std::logic_error) << "a reader does not write";
 }
 
+// Only names that no person would choose are removed, and only by a writer.
 TEST(CatalogueLocking, OpeningRemovesOnlyOurLeftovers)
 {
     TempDir dir;
-    for (const char *name : {"glyA1B2.tmp", "gly0001.tmp", "glyra.lst.Ab12Cd", "glyra.cmt.x9Y8z7", "gly.tmp",
-                             "glyZZZZ.tmp", "glyra.lst.bak", "notes.txt"})
+    for (const char *name : {".glyra~A1b2C3.tmp", ".glyra~000000.tmp", "glyA1B2.tmp", "gly2024.tmp",
+                             "glyra.lst.Ab12Cd", "glyra.dat.backup", "glyra.lst.before", "glyra.ini.backup",
+                             "notes.tmp1ab", ".glyra~A1b2C3.tmpx", ".glyra~A1b2C.tmp", "notes.txt"})
         writeAll(dir.file(name), "x");
+    const std::vector<std::string> users = {".glyra~A1b2C.tmp",  ".glyra~A1b2C3.tmpx", "gly2024.tmp",
+                                            "glyA1B2.tmp",       "glyra.dat.backup",   "glyra.ini.backup",
+                                            "glyra.lst.Ab12Cd",  "glyra.lst.before",   "notes.tmp1ab",
+                                            "notes.txt"};
+    std::vector<std::string> all = users;
+    all.insert(all.begin(), {".glyra~000000.tmp", ".glyra~A1b2C3.tmp"});
+    std::sort(all.begin(), all.end());
+    {
+        CatalogueFiles reader(dir.path());
+        reader.Lock(LockMode::Shared);
+        const RecoveryResult result = reader.Recover();
+        EXPECT_EQ(result.RemovedTempFiles, 0);
+        EXPECT_EQ(folderEntries(dir.path()), all) << "a reader removes nothing";
+    }
     CatalogueFiles files(dir.path());
     files.Lock();
     const RecoveryResult result = files.Recover();
     EXPECT_FALSE(result.FinishedCommit);
-    EXPECT_EQ(result.RemovedTempFiles, 4);
-    EXPECT_EQ(folderEntries(dir.path()),
-              (std::vector<std::string>{"gly.tmp", "glyZZZZ.tmp", "glyra.lst.bak", "notes.txt"}));
+    EXPECT_EQ(result.RemovedTempFiles, 2);
+    EXPECT_EQ(folderEntries(dir.path()), users);
 }
 
 TEST(CatalogueLocking, ACommitRecordOfUnknownShapeChangesNothing)
@@ -556,5 +582,191 @@ TEST(CatalogueLocking, ACommitRecordOfUnknownShapeChangesNothing)
         }
         files.Unlock();
         EXPECT_EQ(readAll(dir.file("glyra.cmt")), record);
+    }
+}
+
+namespace {
+
+// The path an open descriptor was opened under.
+std::string pathOfDescriptor(int fd)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+}
+
+// Makes system calls on the files whose path contains `match` fail with an
+// error, as a failing disk would; the real calls come back when the scope
+// ends. Captureless functions, so the state is static.
+class InjectedFaults {
+public:
+    InjectedFaults() = default;
+    ~InjectedFaults() { systemCalls() = realSystemCalls(); }
+    InjectedFaults(const InjectedFaults &) = delete;
+
+    void failStat(const std::string &match, int error = EIO)
+    {
+        s_statMatch = match;
+        s_error = error;
+        systemCalls().stat = [](const char *path, struct stat *st) {
+            if (std::string_view(path).find(s_statMatch) != std::string_view::npos) {
+                errno = s_error;
+                return -1;
+            }
+            return ::stat(path, st);
+        };
+    }
+    // A read of the file at one offset fails.
+    void failReadAt(const std::string &match, off_t offset)
+    {
+        s_readMatch = match;
+        s_readOffset = offset;
+        systemCalls().pread = [](int fd, void *buffer, size_t count, off_t at) -> ssize_t {
+            if (at == s_readOffset && pathOfDescriptor(fd).ends_with(s_readMatch)) {
+                errno = EIO;
+                return -1;
+            }
+            return ::pread(fd, buffer, count, at);
+        };
+    }
+    // Flushing a folder fails.
+    void failFolderSync()
+    {
+        systemCalls().fsync = [](int fd) {
+            struct stat st;
+            if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+                errno = EIO;
+                return -1;
+            }
+            return ::fsync(fd);
+        };
+    }
+
+private:
+    static inline std::string s_statMatch, s_readMatch;
+    static inline int s_error = EIO;
+    static inline off_t s_readOffset = -1;
+};
+
+std::vector<std::pair<std::string, std::string>> folderContents(const std::string &folder)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string &name : folderEntries(folder))
+        out.emplace_back(name, readAll(folder + "/" + name));
+    return out;
+}
+
+} // namespace
+
+// A status that cannot be read is not "no such file": the opening, an add, a
+// compaction and the completion of an interrupted one stop with the system's
+// message and change nothing.
+TEST_F(CatalogueCompaction, AFailedStatusLookChangesNothing)
+{
+    TGlyraPicture picture;
+    picture.LoadFromFile(testFile("rgb24.bmp"));
+    struct Case {
+        const char *what;
+        const char *file;
+        std::function<void(CatalogueFiles &)> run;
+    };
+    const std::vector<Case> cases = {
+        {"open for an add", "glyra.lst", [](CatalogueFiles &f) { f.Open(); }},
+        {"open for reading", "glyra.lst", [](CatalogueFiles &f) { f.Open(LockMode::Shared); }},
+        {"open for reading", "glyra.dat", [](CatalogueFiles &f) { f.Open(LockMode::Shared); }},
+        {"add", "glyra.dat", [&](CatalogueFiles &f) { f.AppendPicture(picture); }},
+        {"compact", "glyra.dat",
+         [](CatalogueFiles &f) {
+             f.DataChanged = true;
+             f.CompactDataFile();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " with " + c.file);
+        const auto before = folderContents(dir.path());
+        CatalogueFiles files(dir.path());
+        if (std::string(c.what) == "add" || std::string(c.what) == "compact")
+            files.Open();
+        const std::vector<int32_t> offsetsBefore = offsets(files);
+        InjectedFaults faults;
+        faults.failStat(std::string("/") + c.file);
+        try {
+            c.run(files);
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError &e) {
+            EXPECT_EQ(e.what(), "Cannot examine file " + dir.path() + "/" + c.file + ": Input/output error");
+        }
+        EXPECT_EQ(folderContents(dir.path()), before);
+        if (!offsetsBefore.empty())
+            EXPECT_EQ(offsets(files), offsetsBefore);
+    }
+}
+
+TEST_F(CatalogueCompaction, AFailedStatusLookStopsTheCompletionOfACommit)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto files = openWithDeletions();
+        files->FaultHook = [](CompactStep step, int) {
+            if (step == CompactStep::ReplaceData)
+                ::_exit(0);
+        };
+        files->CompactDataFile();
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto interrupted = folderContents(dir.path());
+    ASSERT_EQ(interrupted.size(), 5u) << "glyra.cmt, the old pair and the two new files";
+    {
+        InjectedFaults faults;
+        faults.failStat(".glyra~");
+        for (LockMode mode : {LockMode::Exclusive, LockMode::Shared}) {
+            CatalogueFiles files(dir.path());
+            EXPECT_THROW(files.Open(mode), EFileError);
+            EXPECT_EQ(folderContents(dir.path()), interrupted);
+        }
+    }
+    CatalogueFiles files(dir.path());
+    files.Open();
+    EXPECT_EQ(folderEntries(dir.path()), (std::vector<std::string>{"glyra.dat", "glyra.lst"}));
+    EXPECT_EQ(files.Topics.TotalBmpCount(), 7);
+    expectEveryItemIsItsPicture(files);
+}
+
+// A read that fails is no damaged record: --drop-damaged must not drop it.
+TEST_F(CatalogueCompaction, AFailedReadStopsTheCompactionAlsoWhenDroppingDamaged)
+{
+    auto files = openWithDeletions();
+    const auto before = folderContents(dir.path());
+    const std::vector<int32_t> offsetsBefore = offsets(*files);
+    InjectedFaults faults;
+    faults.failReadAt("/glyra.dat", files->Topics.Bmp(1, 0)->Offset);
+    CompactOptions drop;
+    drop.DropDamaged = true;
+    try {
+        files->CompactDataFile(nullptr, drop);
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError &e) {
+        EXPECT_EQ(e.what(), "Cannot read file " + dir.path() + "/glyra.dat: Input/output error");
+    }
+    EXPECT_EQ(folderContents(dir.path()), before);
+    EXPECT_EQ(offsets(*files), offsetsBefore);
+    EXPECT_TRUE(files->DataChanged);
+}
+
+TEST_F(CatalogueCompaction, AFolderThatCannotBeFlushedIsReported)
+{
+    CatalogueFiles files(dir.path());
+    files.Open();
+    files.Topics.Topics(0)->Name = "Renamed";
+    InjectedFaults faults;
+    faults.failFolderSync();
+    try {
+        files.SaveList();
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError &e) {
+        EXPECT_EQ(e.what(), "Cannot flush folder " + dir.path() + ": Input/output error");
     }
 }

@@ -64,6 +64,7 @@ QByteArray pngOf(const QImage &image)
 void makeCatalogue(const std::string &folder, const std::vector<std::pair<std::string, std::vector<std::string>>> &topics)
 {
     CatalogueFiles files(folder);
+    std::filesystem::remove(files.DataFileName());
     CreateDataFile(files.DataFileName());
     TGlyraPicture picture;
     int shade = 0;

@@ -29,7 +29,7 @@ struct Machine {
         ::setenv("TOOLBOX_REGISTRY_ROOT", dir.file("registry").c_str(), 1);
         ::setenv("TINY_EXPERT_LOG", log.c_str(), 1);
         toolbox::Registry cu(toolbox::RegistryHive::CurrentUser);
-        cu.openKey(ExpertsKey(version), true);
+        cu.openKey(toolbox::ide::ExpertsKey(version), true);
         for (const auto &[name, path] : experts)
             cu.writeString(name, path);
     }

@@ -22,6 +22,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the IDE reads, spelled here and not taken from the code under test.
+std::string ideKey(int version)
+{
+    return version == 2 ? "\\SOFTWARE\\Borland\\Delphi\\2.0" : "\\SOFTWARE\\Borland\\Delphi\\3.0";
+}
+std::string expertsKey(int version)
+{
+    return version == 2 ? "\\SOFTWARE\\Borland\\Delphi\\2.0\\Experts" : "\\SOFTWARE\\Borland\\Delphi\\3.0\\Experts";
+}
+std::string libraryFile(int version) { return version == 2 ? "TROVIX2.DLL" : "TROVIX3.DLL"; }
+std::string readmeFile(int version) { return version == 2 ? "trovix2read.txt" : "trovix3read.txt"; }
+std::string versionText(int version) { return version == 2 ? "2.0" : "3.0"; }
+
 struct Machine {
     toolbox::testing::TempDir root;
     std::string registry = root.file("registry");
@@ -34,13 +47,12 @@ struct Machine {
     {
         ::setenv("TOOLBOX_REGISTRY_ROOT", registry.c_str(), 1);
         fs::create_directories(program);
-        const TInstallBuild b = BuildFor(version);
-        writeAll(program + "/" + b.LibraryFile, "library " + b.Version);
-        writeAll(program + "/" + b.ReadmeFile, "read me " + b.Version);
+        writeAll(program + "/" + libraryFile(version), "library " + versionText(version));
+        writeAll(program + "/" + readmeFile(version), "read me " + versionText(version));
         if (withIde) {
             fs::create_directories(bin);
             Registry lm(RegistryHive::LocalMachine);
-            lm.openKey(b.IdeKey, true);
+            lm.openKey(ideKey(version), true);
             lm.writeString("RootDir", ide);
         }
     }
@@ -49,13 +61,13 @@ struct Machine {
     std::optional<std::string> value(int version = 3)
     {
         Registry cu(RegistryHive::CurrentUser);
-        if (!cu.openKey(BuildFor(version).ExpertsKey, false))
+        if (!cu.openKey(expertsKey(version), false))
             return std::nullopt;
         return cu.readString("Trovix");
     }
     bool expertsKeyExists(int version = 3)
     {
-        return Registry(RegistryHive::CurrentUser).keyExists(BuildFor(version).ExpertsKey);
+        return Registry(RegistryHive::CurrentUser).keyExists(expertsKey(version));
     }
     std::vector<QString> texts() const
     {
@@ -94,7 +106,6 @@ TEST(TrovixSetup, InstallsEachBuild)
     for (int version : {2, 3}) {
         SCOPED_TRACE(version);
         Machine m(true, version);
-        const TInstallBuild b = BuildFor(version);
         m.dialogs.answerMessage(mrOk);
         m.dialogs.answerMessage(mrOk);
         EXPECT_EQ(RunProgram(TInstallMode::Setup, version, m.dialogs, m.program), 0);
@@ -112,8 +123,8 @@ TEST(TrovixSetup, InstallsEachBuild)
         EXPECT_EQ(done.type, MsgDlgType::Information);
         EXPECT_EQ(done.buttons, mbOK);
 
-        EXPECT_EQ(readAll(m.bin + b.LibraryFile), "library " + b.Version);
-        EXPECT_EQ(readAll(m.bin + b.ReadmeFile), "read me " + b.Version);
+        EXPECT_EQ(readAll(m.bin + libraryFile(version)), "library " + versionText(version));
+        EXPECT_EQ(readAll(m.bin + readmeFile(version)), "read me " + versionText(version));
         EXPECT_EQ(m.value(version), m.ide + "/BIN/" + (version == 2 ? "TROVIX2.DLL" : "TROVIX3.DLL"));
         // Nothing else in the BIN folder: no temporary left behind.
         EXPECT_EQ(std::distance(fs::directory_iterator(m.bin), fs::directory_iterator()), 2);
@@ -227,7 +238,7 @@ TEST(TrovixSetup, InstallingTwiceOverwritesWithoutAsking)
     writeAll(m.bin + "trovix3read.txt", "older read-me");
     {
         Registry cu(RegistryHive::CurrentUser);
-        cu.openKey(BuildFor(3).ExpertsKey, true);
+        cu.openKey(expertsKey(3), true);
         cu.writeString("Trovix", "/elsewhere/TROVIX3.DLL");
     }
     for (int run = 0; run < 2; ++run) {
@@ -291,7 +302,7 @@ TEST(TrovixRemove, EdgeCases)
     {
         Machine m;
         Registry cu(RegistryHive::CurrentUser);
-        cu.openKey(BuildFor(3).ExpertsKey, true);
+        cu.openKey(expertsKey(3), true);
         cu.writeString("Other", "/opt/other.so");
         m.dialogs.answerMessage(mrOk);
         m.dialogs.answerMessage(mrOk);
@@ -345,7 +356,7 @@ TEST(TrovixSetup, MissingRootDirFailsBothPrograms)
         Machine m;
         {
             Registry lm(RegistryHive::LocalMachine);
-            lm.openKey("\\SOFTWARE\\Borland\\Delphi\\3.0", false);
+            lm.openKey(ideKey(3), false);
             lm.deleteValue("RootDir");
             if (c.rootDir)
                 lm.writeString("RootDir", *c.rootDir);
@@ -360,7 +371,7 @@ TEST(TrovixSetup, MissingRootDirFailsBothPrograms)
 
         // An earlier installation stays registered.
         Registry cu(RegistryHive::CurrentUser);
-        cu.openKey("\\SOFTWARE\\Borland\\Delphi\\3.0\\Experts", true);
+        cu.openKey(expertsKey(3), true);
         cu.writeString("Trovix", m.bin + "TROVIX3.DLL");
         m.dialogs.clear();
         m.dialogs.answerMessage(mrOk);
@@ -434,7 +445,7 @@ TEST(TrovixRemove, FailuresToDeleteAreReported)
         Machine m;
         {
             Registry cu(RegistryHive::CurrentUser);
-            cu.openKey("\\SOFTWARE\\Borland\\Delphi\\3.0\\Experts", true);
+            cu.openKey(expertsKey(3), true);
             cu.writeString("Other", "/opt/other.so");
         }
         m.dialogs.answerMessage(mrOk);

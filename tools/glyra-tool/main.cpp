@@ -112,6 +112,8 @@ int cmdList(const std::string &dir)
                     const RecordHeader header = reader->ReadRecordHeader(bmp->Offset);
                     kind = KindName(header.kind);
                     size = std::to_string(header.payloadLength);
+                } catch (const EFileError &) {
+                    throw; // a failed read is not a damaged record
                 } catch (const std::exception &e) {
                     kind = std::string("damaged (") + e.what() + ")";
                 }
@@ -151,6 +153,8 @@ int cmdAdd(const std::string &dir, const std::string &topicArg, const std::vecto
             pictures[k].LoadFromFile(paths[k]);
         } catch (const std::bad_alloc &) {
             throw;
+        } catch (const EFOpenError &e) {
+            throw Failure{ExitMissing, paths[k] + ": " + e.what()};
         } catch (const std::exception &e) {
             throw Failure{ExitFailed, paths[k] + ": " + e.what()};
         }
@@ -224,7 +228,9 @@ int cmdCompact(const std::string &dir, bool dropDamaged)
                                        e.Reason + "); nothing was changed (--drop-damaged drops it)"};
     }
     printDropped(dropped);
-    const uint64_t after = DataFileReader(files.DataFileName()).size();
+    // From what was written: the compaction is complete whatever a look at
+    // the file would say now.
+    const uint64_t after = files.CompactedSize();
     std::printf("%s: %llu -> %llu bytes\n", kDataFileName, static_cast<unsigned long long>(before),
                 static_cast<unsigned long long>(after));
     finishOutput();

@@ -46,7 +46,7 @@ int render(const std::vector<std::string> &args)
 
     TGlyraPicture picture;
     if (rest.size() == 2) {
-        if (!fileExists(rest[0]))
+        if (fileKind(rest[0]) == FileKind::Missing)
             throw Failure{ExitMissing, "Cannot open file " + rest[0]};
         try {
             picture.LoadFromFile(rest[0]);

@@ -3,7 +3,8 @@
 #  1. two `add` runs and a `compact` started together, ROUNDS times: every picture of a run
 #     that exited 0 is listed and exports byte-identical, a run that failed changed nothing;
 #  2. `compact` killed at each of its file system calls in turn (strace injects SIGKILL),
-#     then `check`: exit 0, no leftovers, every listed item byte-identical.
+#     then `check`: exit 0, every listed item byte-identical, nothing changed by the readers;
+#     then another `compact`: no leftovers.
 # Usage: acceptance.sh GLYRA_TOOL PICTURES_FOLDER [ROUNDS]
 set -u
 tool=$1
@@ -17,7 +18,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Every listed item exports as the file it was added from (items keep the file's name).
+# Every listed item exports as the file it was added from (items keep the file's name);
+# with "clean", nothing but the catalogue's two files is left in the folder.
 verify() {
   local dir=$1 line topic name
   "$tool" check "$dir" >"$work/check.out" 2>&1 || fail "$dir: check: $(cat "$work/check.out")"
@@ -29,6 +31,7 @@ verify() {
     name=$(cut -f2 <<<"$line")
     "$tool" export "$dir" "$topic" "$name" - | cmp -s - "$pics/$name" || fail "$dir: $topic/$name differs"
   done < <("$tool" list "$dir")
+  [ "${2:-}" = clean ] || return 0
   local left
   left=$(cd "$dir" && ls -A | tr '\n' ' ')
   [ "$left" = "glyra.dat glyra.lst " ] || fail "$dir: files left: $left"
@@ -61,7 +64,7 @@ for r in $(seq "$rounds"); do
   rc=$(cat "$d.rc")
   [ "$rc" = 0 ] || [ "$rc" = 7 ] || fail "round $r: compact exited $rc: $(cat "$d.ec")"
   [ "$(listed "$d" Seed)" = "pal8.bmp python.ico " ] || fail "round $r: seed items changed"
-  verify "$d"
+  verify "$d" clean
 done
 echo "concurrent rounds: $rounds, adds that succeeded: $ok, adds refused: $refused"
 
@@ -88,7 +91,13 @@ for call in ${calls//,/ }; do
     (strace -f -qq -o /dev/null -e trace="$call" -e inject="$call":signal=SIGKILL:when=$n "$tool" compact "$d" \
       >/dev/null 2>&1; echo $? >"$work/rc") 2>/dev/null
     rc=$(cat "$work/rc")
+    # Readers see the whole catalogue and change nothing; the next writer
+    # completes the compaction and removes what the killed one left.
+    before=$(cd "$d" && ls -A)
     verify "$d"
+    [ "$(cd "$d" && ls -A)" = "$before" ] || fail "kill at $call #$n: a reader changed the folder"
+    "$tool" compact "$d" >/dev/null || fail "kill at $call #$n: the next compaction failed"
+    verify "$d" clean
     [ "$(listed "$d" Seed; listed "$d" Kept)" = "$names" ] || fail "kill at $call #$n: items changed"
     rm -rf "$d"
     [ "$rc" = 0 ] && break

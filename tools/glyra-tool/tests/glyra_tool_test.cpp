@@ -321,6 +321,8 @@ TEST_F(CatalogueGlyraToolTest, ErrorsAndExitCodes)
          "glyra-tool: " + picture("bug778204.ico") + ": Icon image is not valid\n"},
         {{"add", cat(), "T", picture("README.md")}, 6,
          "glyra-tool: " + picture("README.md") + ": Unknown picture file extension (.md)\n"},
+        {{"add", cat(), "T", missing + ".bmp"}, 3,
+         "glyra-tool: " + missing + ".bmp: Cannot open file " + missing + ".bmp\n"},
     };
     for (const Case &c : cases) {
         const Result r = run(c.args);
@@ -429,5 +431,32 @@ TEST_F(CatalogueGlyraToolTest, RenderDrawsFilesAndItemsAndGivesTheLoadersText)
         r = run(f.args);
         EXPECT_EQ(r.code, f.code) << f.args[1];
         EXPECT_EQ(r.out, f.message);
+    }
+}
+
+// Files that are named like temporary files but are not ours survive every
+// command, the readers' and the writers'.
+TEST_F(CatalogueGlyraToolTest, EveryCommandLeavesTheUsersFilesAlone)
+{
+    ASSERT_EQ(::mkdir(cat().c_str(), 0755), 0);
+    ASSERT_EQ(run({"add", cat(), "T", picture("pal8.bmp"), picture("python.ico")}).code, 0);
+    const std::vector<std::string> users = {"glyra.dat.backup", "glyra.lst.before", "glyra.ini.backup", "gly2024.tmp",
+                                            "notes.tmp1ab", "glyA1B2.tmp"};
+    for (const std::string &name : users)
+        writeAll(cat() + "/" + name, "kept: " + name);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", cat()},
+        {"check", cat()},
+        {"export", cat(), "T", "#1", scratch.file("x.bmp")},
+        {"render", cat(), "T", "#2", scratch.file("x.png")},
+        {"add", cat(), "T", picture("rgb24.bmp")},
+        {"compact", cat()},
+        {"compact", "--drop-damaged", cat()},
+    };
+    for (const std::vector<std::string> &args : commands) {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.out;
+        for (const std::string &name : users)
+            EXPECT_EQ(readAll(cat() + "/" + name), "kept: " + name) << args[0] << " removed " << name;
     }
 }

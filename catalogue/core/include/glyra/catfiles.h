@@ -107,8 +107,11 @@ public:
     ~CatalogueFiles();
 
     const std::string &DataFolder() const { return m_folder; }
-    std::string ListFileName() const { return m_folder + kListFileName; }
-    std::string DataFileName() const { return m_folder + kDataFileName; }
+    // The files the catalogue is read from: glyra.lst and glyra.dat, or for
+    // a reader that found a compaction's commit not yet completed, the new
+    // files that the commit record names (a reader changes nothing).
+    std::string ListFileName() const { return m_readList.empty() ? listPath() : m_readList; }
+    std::string DataFileName() const { return m_readData.empty() ? dataPath() : m_readData; }
     std::string SettingsFileName() const { return m_folder + kSettingsFileName; }
     std::string CommitFileName() const { return m_folder + kCommitFileName; }
 
@@ -130,10 +133,13 @@ public:
     // propagate after the data file step has run.
     LoadListResult Open(LockMode mode = LockMode::Exclusive);
 
-    // Completes an interrupted compaction (its commit record names a complete
-    // pair) and removes leftover temporary files of ours. Needs the lock;
-    // under a shared one it trades it for an exclusive one for the moment it
-    // repairs something. Every write runs it first.
+    // Under the exclusive lock: completes an interrupted compaction (its
+    // commit record names a complete pair) and removes leftover temporary
+    // files of ours (named kTempFilePrefix...; nothing else is ever removed).
+    // Under a shared lock nothing is changed: the files the commit record
+    // names are read in place of the old ones. Every write runs it first.
+    // A failed system call (other than "no such file") stops it with
+    // EFileError, changing nothing more.
     RecoveryResult Recover();
 
     // "glyra.dat is missing; N items cannot be shown" after Open found the
@@ -164,7 +170,12 @@ public:
     // leaves both old files and the items' offsets; after it the new pair is
     // the catalogue (completed now, or by the next Recover). Clears
     // DataChanged and ListChanged.
+    // The new data file is written beside glyra.dat's final target when
+    // glyra.dat is a symbolic link, and replaces that target: the link stays.
+    // A read that fails (an I/O error) stops it, changing nothing.
     std::vector<DroppedItem> CompactDataFile(ProgressSink *progress = nullptr, const CompactOptions &options = {});
+    // The size of the data file that the last compaction wrote.
+    uint64_t CompactedSize() const { return m_compactedSize; }
     // Compacts when DataChanged, then writes the list when ListChanged (also
     // when compaction failed; its error then propagates).
     void SaveChanges(ProgressSink *progress = nullptr);
@@ -192,7 +203,12 @@ private:
         if (FaultHook)
             FaultHook(step, index);
     }
+    std::string listPath() const { return m_folder + kListFileName; }
+    std::string dataPath() const { return m_folder + kDataFileName; }
+    // Where a temporary file named in a commit record lies.
+    std::string tempPathBeside(const std::string &file, const std::string &name) const;
     bool needsRecovery() const;
+    void readThroughCommit();
     RecoveryResult recoverLocked();
     void requireWritable() const;
     void checkDataFile();
@@ -201,6 +217,8 @@ private:
     FolderLock m_lock;
     bool m_dataMissing = false;
     int m_unreachableItems = 0;
+    uint64_t m_compactedSize = 0;
+    std::string m_readList, m_readData;
 };
 
 } // namespace glyra

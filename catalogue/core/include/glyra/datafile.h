@@ -61,11 +61,13 @@ private:
     InputFile m_file;
 };
 
-// Creates (or truncates) a data file holding only its signature.
+// Creates a new data file holding only its signature (at a link's target).
+// Fails when anything stands at the name: nothing is ever replaced.
 void CreateDataFile(const std::string &path);
 
 // Appends the record of a payload at the data file's real end (the caller
-// holds the catalogue's lock), flushes it and returns its offset. A file
+// holds the catalogue's lock; the file is locked too, for its hard links),
+// flushes it and returns its offset. A file
 // shorter than its signature is completed first: offset 0 means "no record".
 int32_t AppendRecord(const std::string &dataFile, TPictureKind kind, std::string_view payload);
 
@@ -74,7 +76,8 @@ struct CheckedRecord {
     std::vector<std::string> problems; // everything found wrong
 };
 
-// Reads and decodes the record at offset and checks it: the stored payload
+// Reads and decodes the record at offset and checks it (a failed read is an
+// EFileError, never a problem of the record): the stored payload
 // length, the block length, and the picture's data. A record that decodes
 // soundly is accepted even when our encoder would write it differently (it
 // may come from another writer). A changed byte inside stored picture data

@@ -1,5 +1,7 @@
 #include "helphint.h"
 
+#include "toolbox/ui/screenfit.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHelpEvent>
@@ -92,7 +94,8 @@ QRect THelpWindow::HintRect(const QWidget *control, const QString &text) const
     const QRect room(topLeft, QSize(m_maxWidth, 0x3FFFFFFF));
     QRect r = fontMetrics().boundingRect(room, HintTextFlags(), text);
     r.moveTopLeft(topLeft);
-    return r.adjusted(0, 0, 6, 2);
+    // Moved back where it would run off the screen the control is on.
+    return toolbox::ui::fitInto(r.adjusted(0, 0, 6, 2), toolbox::ui::availableAreaAt(topLeft, control));
 }
 
 bool THelpWindow::ShowHelpFor(QWidget *control)
@@ -144,9 +147,16 @@ bool THelpWindow::eventFilter(QObject *watched, QEvent *event)
         auto *k = static_cast<QKeyEvent *>(event);
         auto *w = qobject_cast<QWidget *>(watched);
         HideHint();
-        // Shift+F1 in one of our windows asks which control to explain.
-        if (k->key() == Qt::Key_F1 && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier && w &&
-            IsHelpWindowOwner(w->window()) && !QWhatsThis::inWhatsThisMode()) {
+        if (k->key() != Qt::Key_F1 || !w || !IsHelpWindowOwner(w->window()) || QWhatsThis::inWhatsThisMode())
+            break;
+        // F1 explains the control with the focus; Shift+F1 asks which control
+        // to explain (few window managers show a help button in the title).
+        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::NoModifier) {
+            ShowHelpFor(w);
+            return true;
+        }
+        if (mods == Qt::ShiftModifier) {
             QWhatsThis::enterWhatsThisMode();
             return true;
         }

@@ -2,7 +2,8 @@
 // Context help: the help text of a control (its What's This text) shown in a
 // tooltip-coloured hint window next to the control. Qt's What's This route
 // raises it: the title bar's help button where the window manager offers one,
-// or Shift+F1 in one of the expert's windows, then a click on a control.
+// or Shift+F1 in one of the expert's windows, then a click on a control. F1
+// explains the control that has the focus. The hint stays on the screen.
 //
 // The expert creates one THelpWindow; it watches the whole application as an
 // event filter from construction to destruction, but answers only for

@@ -342,6 +342,9 @@ void TSourceExptForm::CreateComponents()
         combo->setInsertPolicy(QComboBox::NoInsert); // the history is kept by AddToHistory
         combo->setMaxVisibleItems(8);
         combo->setDuplicatesEnabled(true);
+        // No completion: a prefix of an older entry is searched as typed; the
+        // history is offered by the drop-down only.
+        combo->setCompleter(nullptr);
     }
     lSearchText->setBuddy(cbText);
     lFileSpec->setBuddy(cbFileList);
@@ -443,14 +446,14 @@ void TSourceExptForm::SetTexts()
         "to a limitation in Delphi's IDE interface), although ifa file has been modified the current editor buffer "
         "will be used ."));
     cbSubDirs->setWhatsThis(QStringLiteral("Search all matching files in subdirectories."));
-    cbExpressions->setWhatsThis(ExpressionsHelpText());
+    cbExpressions->setWhatsThis(ExpressionsHelpText(Env.IdeVersion));
     cbLineNos->setWhatsThis(QStringLiteral("Display line numbers in output (not meaningful for binary files)."));
     cbFilenamesOnly->setWhatsThis(QStringLiteral("Do not display search matches in output."));
     TV->setWhatsThis(QStringLiteral(
         "Double click or press spacebar to open file in editor and position caret on matching line."));
 }
 
-QString TSourceExptForm::ExpressionsHelpText()
+QString TSourceExptForm::ExpressionsHelpText(int ideVersion)
 {
     static const char *const lines[] = {
         "In a regular expression, the following symbols are treated specially:",
@@ -463,11 +466,12 @@ QString TSourceExptForm::ExpressionsHelpText()
         "Sets of characters may also be specified as:",
         "    [aeiou0-9]   match a, e, i, o, u, and 0 thru 9",
         "    [~aeiou0-9]  match anything but a, e, i, o, u, and 0 thru 9",
-        "See trovixreadme.txt for usage examples.",
     };
     QStringList list;
     for (const char *line : lines)
         list << QString::fromLatin1(line);
+    // The file setup copies beside the library.
+    list << QStringLiteral("See trovix%1read.txt for usage examples.").arg(ideVersion == 2 ? 2 : 3);
     return list.join(QStringLiteral("\r\n"));
 }
 
@@ -493,11 +497,10 @@ void TSourceExptForm::Connect()
     connect(TV, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupAt(TV, TV->viewport()->mapToGlobal(pos)); });
 
-    // The default button (Enter) and the cancel button (Escape) of the window.
+    // The default button (Enter) of the window; Escape is handled in keyPressEvent.
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
     auto *keypadEnter = new QShortcut(QKeySequence(Qt::Key_Enter), this);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    for (QShortcut *s : {enter, keypadEnter, escape})
+    for (QShortcut *s : {enter, keypadEnter})
         s->setContext(Qt::WindowShortcut);
     auto search = [this] {
         if (SearchBtn->isEnabled() && !Searching)
@@ -505,7 +508,6 @@ void TSourceExptForm::Connect()
     };
     connect(enter, &QShortcut::activated, this, search);
     connect(keypadEnter, &QShortcut::activated, this, search);
-    connect(escape, &QShortcut::activated, this, &TSourceExptForm::CloseBtnClick);
 }
 
 void TSourceExptForm::FormCreate()
@@ -616,19 +618,23 @@ void TSourceExptForm::AddToHistory(QComboBox *combo)
     const QString text = combo->currentText();
     if (text.isEmpty())
         return;
+    // The top item becomes the current one before anything is removed: removing
+    // the current item would put its neighbour into the box.
     for (int i = 0; i < combo->count(); ++i) {
         if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
             const QString older = combo->itemText(i);
-            combo->removeItem(i);
             combo->insertItem(0, older);
+            combo->setCurrentIndex(0);
+            combo->removeItem(i + 1);
             combo->setEditText(older);
             return;
         }
     }
     combo->insertItem(0, text);
-    combo->setEditText(text);
+    combo->setCurrentIndex(0);
     if (combo->count() == 9)
         combo->removeItem(8);
+    combo->setEditText(text);
 }
 
 void TSourceExptForm::SetStatus(const QString &text)
@@ -715,8 +721,10 @@ void TSourceExptForm::closeEvent(QCloseEvent *event)
 
 void TSourceExptForm::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && Searching) {
-        StopSearch();
+    // Escape that no control took: the cancel button's. An open drop-down
+    // takes its own Escape, so that one closes only the drop-down.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        CloseBtnClick();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -761,10 +769,30 @@ void TSourceExptForm::cbSearchProjectClick()
 
 void TSourceExptForm::btnBrowseClick()
 {
+    QWidget *previous = focusWidget();
+    // Over the search window, which the IDE's window owns in turn.
     QString folder;
-    if (DialogsRef.browseFolder(parentWidget() ? parentWidget() : this, QStringLiteral("Select root directory"),
-                                folder))
-        cbFileList->setEditText(folder);
+    const bool chosen = DialogsRef.browseFolder(this, QStringLiteral("Select root directory"), folder);
+    ReturnFocus(previous);
+    if (!chosen)
+        return;
+    // A directory item ends in "/": a folder named like 3.2.2 would otherwise
+    // be read as a folder and a file mask.
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    cbFileList->setEditText(folder);
+}
+
+void TSourceExptForm::ReturnFocus(QWidget *previous)
+{
+    if (!isVisible())
+        return;
+    raise();
+    activateWindow();
+    if (previous && previous->window() == this && previous->isEnabled() && previous->isVisible())
+        previous->setFocus(Qt::OtherFocusReason);
+    else if (cbText->isEnabled())
+        cbText->setFocus(Qt::OtherFocusReason);
 }
 
 void TSourceExptForm::PropBtnClick()
@@ -776,7 +804,10 @@ void TSourceExptForm::PropBtnClick()
     PropForm->cbGetEditStr->setChecked(GetEditStr);
     PropForm->cbAutoUpdate->setChecked(AutoUpdate);
     PropForm->eDefExt->setText(fromBytes(DefaultExts));
-    if (PropForm->exec() != toolbox::ui::mrOk)
+    QWidget *previous = focusWidget();
+    const int result = PropForm->exec();
+    ReturnFocus(previous);
+    if (result != toolbox::ui::mrOk)
         return;
     try {
         if (Env.SetShortcut)

@@ -166,8 +166,9 @@ public:
     QAction *Separator1 = nullptr;
     QAction *Separator2 = nullptr;
 
-    // The eleven lines of the expressions help, joined by CR LF.
-    static QString ExpressionsHelpText();
+    // The eleven lines of the expressions help, joined by CR LF; the last
+    // names the read-me file shipped for the IDE version.
+    static QString ExpressionsHelpText(int ideVersion);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -184,6 +185,9 @@ private:
     void FormDestroy();
     void FormResize();
     void StopSearch();
+    // After a modal dialog: the search window active again, with the focus
+    // where it was (the window manager gives it to the owner, the IDE).
+    void ReturnFocus(QWidget *previous);
     void PopupOpening();
     void SetStatus(const QString &text);
     std::string FileNameOfNode(const QModelIndex &node) const;

@@ -6,6 +6,7 @@
 #include "toolbox/memo/plusmemo.h"
 #include "toolbox/paths.h"
 #include "toolbox/registry.h"
+#include "toolbox/ui/screenfit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -256,8 +257,10 @@ TEditWindow *TIdeMainWindow::EnsureEditWindow()
             }
             UpdateActions();
         });
+        // Below the main window, where the screen has room for it.
         if (QWidget *w = EditWin.data())
-            w->move(x() + 40, y() + height() + 40);
+            toolbox::ui::placeOnScreen(w, QPoint(x() + 40, y() + frameGeometry().height() + 40),
+                                       frameGeometry().size() - size());
     }
     return EditWin.data();
 }

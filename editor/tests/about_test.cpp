@@ -2,12 +2,12 @@
 #include "about.h"
 #include "fixture.h"
 
+#include "toolbox/modal.h"
 #include "toolbox/ui/linklabel.h"
 #include "toolbox/ui/secretpanel.h"
 #include "toolbox/versioninfo.h"
 
 #include <QPushButton>
-#include <QTimer>
 #include <QUrl>
 
 namespace tessaro::test {
@@ -109,14 +109,12 @@ TEST_F(EditorTest, AboutCommandShowsTheBoxModallyEachTimeFresh)
     open();
     int shown = 0;
     auto closeIt = [&] {
-        QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<TAboutBox *>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+        toolbox::testing::whenModal<TAboutBox>([&](TAboutBox &box) {
             ++shown;
-            EXPECT_FALSE(box->rxscPanelAbout->Active()); // the hidden text starts switched off
-            EXPECT_EQ(box->rxlblVersion->text(), QStringLiteral("0.0.0.4 Beta Version"));
-            box->rxscPanelAboutDblClick();
-            box->close(); // while the text scrolls
+            EXPECT_FALSE(box.rxscPanelAbout->Active()); // the hidden text starts switched off
+            EXPECT_EQ(box.rxlblVersion->text(), QStringLiteral("0.0.0.4 Beta Version"));
+            box.rxscPanelAboutDblClick();
+            box.close(); // while the text scrolls
         });
     };
     closeIt();

@@ -5,25 +5,23 @@
 #include "ascii.h"
 #include "tabstops.h"
 
+#include "toolbox/modal.h"
+
 #include <QClipboard>
 #include <QLocale>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTimer>
 
 namespace tessaro::test {
 
 namespace {
-// Runs `drive` on the next modal dialog once it is shown.
+// Runs `drive` on the next modal dialog once it is shown; closes it if a
+// failed assertion left it open.
 template <class Dialog, class F> void whenShown(F drive)
 {
-    QTimer::singleShot(0, [drive] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        drive(static_cast<Dialog *>(d));
-    });
+    toolbox::testing::whenModal<Dialog>([drive](Dialog &d) { drive(&d); });
 }
 } // namespace
 

@@ -4,12 +4,12 @@
 #include "toolbox/highlight/oophilit.h"
 
 #include "toolbox/memo/plusmemo.h"
+#include "toolbox/modal.h"
 #include "toolbox/ui/colorcombo.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QTimer>
 
 namespace tessaro::test {
 
@@ -50,11 +50,7 @@ Snapshot snapshot(TfrmEditor &w)
 // Runs `work` on the dialog once it is shown modally.
 void whileOpen(std::function<void(TfrmDisplayDialog &)> work)
 {
-    QTimer::singleShot(0, [work] {
-        auto *d = qobject_cast<TfrmDisplayDialog *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr);
-        work(*d);
-    });
+    toolbox::testing::whenModal<TfrmDisplayDialog>(std::move(work));
 }
 
 void choose(TfrmDisplayDialog &d, const char *entry, int colorIndex)

@@ -121,7 +121,8 @@ struct TSearchEngine::FileOutcome {
 // A matcher with its own copy of the request (it counts in place), its own
 // results and its own buffer: one per thread that scans.
 struct TSearchEngine::Scanner {
-    Scanner(const TSearchInfo &request, const std::atomic<bool> &stop) : Info(request), Matcher(Info, Results)
+    Scanner(const TSearchInfo &request, const std::atomic<bool> &stop, size_t pieceSize)
+        : Info(request), Matcher(Info, Results), PieceSize(std::max<size_t>(pieceSize, 2))
     {
         Matcher.Prepare();
         Matcher.StopFlag = &stop;
@@ -165,34 +166,58 @@ struct TSearchEngine::Scanner {
     TSearchInfo Info;
     TSearchResults Results;
     TSearchMatcher Matcher;
+    size_t PieceSize;
     TextBuffer Buffer;
 };
+
+namespace {
+
+// A file read with pread, so that a line longer than a piece can be read
+// again from where it starts. Its size is taken once: a file that grows
+// meanwhile is read up to that size, as a whole-file read would be.
+class FileSource : public TTextSource {
+public:
+    explicit FileSource(int fd) : Fd(fd)
+    {
+        struct stat st;
+        if (fstat(Fd, &st) != 0)
+            throw EInOutError(errno);
+        Bytes = S_ISREG(st.st_mode) ? st.st_size : 0;
+    }
+    int64_t Size() override { return Bytes; }
+    size_t ReadAt(int64_t offset, char *to, size_t n) override
+    {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(Fd, to + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EInOutError(errno);
+            }
+            if (r == 0)
+                break; // the file shrank since it was sized
+            got += static_cast<size_t>(r);
+        }
+        return got;
+    }
+
+private:
+    int Fd;
+    int64_t Bytes = 0;
+};
+
+} // namespace
 
 void TSearchEngine::Scanner::ReadDiskFile(const std::string &name)
 {
     FileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
         throw EInOutError(errno);
-    struct stat st;
-    if (fstat(file.Get(), &st) != 0)
-        throw EInOutError(errno);
-    const size_t size = static_cast<size_t>(st.st_size);
-    char *const text = Buffer.Reserve(size + 1);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(file.Get(), text + got, size - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EInOutError(errno);
-        }
-        if (n == 0)
-            break; // the file shrank since it was sized
-        got += static_cast<size_t>(n);
-    }
-    text[got] = 0;
-    Matcher.SetBuffer(text, got);
-    Matcher.Scan();
+    FileSource source(file.Get());
+    // A small file needs no more buffer than itself and its terminating NUL.
+    const size_t capacity = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(PieceSize), source.Size() + 1));
+    Matcher.ScanPieces(source, Buffer.Reserve(capacity), capacity);
     file.Close();
 }
 
@@ -406,7 +431,7 @@ void TSearchEngine::Execute()
             throw ENullSearchString();
         if (Request.FileSpec.empty())
             throw EInvalidFileSpec();
-        { Scanner check(Request, Stop); } // an invalid expression ends the search before any file is listed
+        { Scanner check(Request, Stop, PieceSize); } // an invalid expression ends the search before any file is listed
         SearchFileList();
     } catch (const EInOutError &e) {
         Error = std::string(e.what()) + " (" + CurrentFile + ")";
@@ -433,11 +458,11 @@ void TSearchEngine::SearchFileList()
 
     // This thread lists the files while the workers search those listed so
     // far, then hands the results over, scanning files ahead meanwhile.
-    Scanner own(Request, Stop);
+    Scanner own(Request, Stop, PieceSize);
     const size_t workers = Workers ? Workers : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::unique_ptr<Scanner>> scanners;
     for (size_t w = 1; w < workers; ++w)
-        scanners.push_back(std::make_unique<Scanner>(Request, Stop));
+        scanners.push_back(std::make_unique<Scanner>(Request, Stop, PieceSize));
     WorkerPool pool(scanners);
     auto add = [&](const std::string &name) {
         pool.Add(name, ToolServices && editorHasView && ToolServices->IsFileOpen(name));

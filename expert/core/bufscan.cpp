@@ -6,6 +6,7 @@
 // memchr or SIMD compares, check the run around it, and only then hand the
 // whole line to the machine; line feeds in between are counted in bulk.
 #include "trovix/bufsrch.h"
+#include "textaccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -448,22 +449,27 @@ ptrdiff_t TSearchMatcher::NextCandidate(ptrdiff_t from) const
     return FindRun(Main, from, End + 1); // the terminating NUL may match
 }
 
-void TSearchMatcher::ScanLines(bool expression)
+void TSearchMatcher::Begin()
 {
     LineCounter = 1;
     FoundInFile = false;
+}
+
+TSearchMatcher::LineRun::How TSearchMatcher::ScanLines(bool expression)
+{
     if (Kind == Filter::Never) {
         LineCounter += static_cast<int32_t>(CountLF(Buf, Buf + End + 1));
-        return;
+        return LineRun::Continue;
     }
+    DirectText text{Buf};
     ptrdiff_t P = 0;
     while (P <= End) {
         if (StopSeen())
-            return;
+            return LineRun::Done;
         const ptrdiff_t c = NextCandidate(P);
         if (c < 0) {
             LineCounter += static_cast<int32_t>(CountLF(Buf + P, Buf + End + 1));
-            return;
+            return LineRun::Continue;
         }
         // The machine starts at the beginning of the candidate's line.
         ptrdiff_t ls = P;
@@ -476,29 +482,119 @@ void TSearchMatcher::ScanLines(bool expression)
             const ptrdiff_t le = lf ? static_cast<const uint8_t *>(lf) - Buf : End + 1;
             if (!std::all_of(Others.begin(), Others.end(), [&](const RunFilter &f) { return FindRun(f, ls, le) >= 0; })) {
                 if (!lf)
-                    return; // the last line
+                    return LineRun::Continue; // the last line
                 ++LineCounter;
                 P = le + 1;
                 continue;
             }
         }
-        const LineRun r = expression ? RunExpression(ls, true) : RunPlain(ls, true);
-        if (r.Then == LineRun::CountRest && r.Next <= End)
-            LineCounter += static_cast<int32_t>(CountLF(Buf + r.Next, Buf + End + 1));
-        if (r.Then != LineRun::Continue)
-            return;
+        const LineRun r = expression ? RunExpression(text, ls, true) : RunPlain(text, ls, true);
+        if (r.Then == LineRun::CountRest) {
+            if (r.Next <= End)
+                LineCounter += static_cast<int32_t>(CountLF(Buf + r.Next, Buf + End + 1));
+            return LineRun::CountRest;
+        }
+        // Done: the file is settled (a plain scan's first match with file
+        // names only, or a stop), or its last line ran to the end; in a piece
+        // that is not the last, the line feed at its end comes first.
+        if (r.Then == LineRun::Done)
+            return LineRun::Done;
         P = r.Next;
     }
+    return LineRun::Continue;
 }
 
 void TSearchMatcher::ScanPlain()
 {
+    Begin();
     ScanLines(false);
 }
 
 void TSearchMatcher::ScanExpression()
 {
+    Begin();
     ScanLines(true);
+}
+
+TSearchMatcher::LineRun TSearchMatcher::ScanLongLine(TTextSource &source, int64_t start, int64_t size, char *window,
+                                                     size_t capacity)
+{
+    PagedText text{source, reinterpret_cast<uint8_t *>(window), capacity, static_cast<ptrdiff_t>(size)};
+    const ptrdiff_t savedEnd = End;
+    End = static_cast<ptrdiff_t>(size); // the position that reads as the terminating NUL
+    LineRun r;
+    if (Kind == Filter::Never) {
+        // No line can match: only its line feed counts.
+        const ptrdiff_t lf = text.FindLF(start, End);
+        r = lf < End ? LineRun{lf + 1, LineRun::Continue} : LineRun{End + 1, LineRun::Done};
+        if (lf < End)
+            ++LineCounter;
+    } else {
+        r = Expression ? RunExpression(text, start, true) : RunPlain(text, start, true);
+    }
+    End = savedEnd;
+    return r;
+}
+
+void TSearchMatcher::ScanPieces(TTextSource &source, char *buffer, size_t capacity)
+{
+    Begin();
+    const int64_t size = source.Size();
+    const size_t room = capacity - 1; // one byte for the terminating NUL
+    int64_t offset = 0;               // where buffer[0] lies in the text
+    size_t held = 0;                  // bytes in the buffer
+    bool countOnly = false;           // only line feeds are left to count
+    for (;;) {
+        const size_t want = static_cast<size_t>(
+            std::min<int64_t>(static_cast<int64_t>(room - held), size - offset - static_cast<int64_t>(held)));
+        const size_t got = want ? source.ReadAt(offset + static_cast<int64_t>(held), buffer + held, want) : 0;
+        held += got;
+        const bool last = got < want || offset + static_cast<int64_t>(held) >= size;
+        const uint8_t *const bytes = reinterpret_cast<const uint8_t *>(buffer);
+        if (last) {
+            buffer[held] = 0;
+            SetBuffer(buffer, held);
+            if (countOnly)
+                LineCounter += static_cast<int32_t>(CountLF(bytes, bytes + held));
+            else
+                ScanLines(Expression);
+            return;
+        }
+        const void *lf = memrchr(buffer, LF, held);
+        if (lf) {
+            // Up to and including the piece's last line feed: the machine
+            // is reset there, so the next piece starts as the whole-text scan
+            // would at that line.
+            const size_t cut = static_cast<size_t>(static_cast<const char *>(lf) - buffer);
+            SetBuffer(buffer, cut);
+            if (countOnly) {
+                LineCounter += static_cast<int32_t>(CountLF(bytes, bytes + cut + 1));
+            } else {
+                const LineRun::How how = ScanLines(Expression);
+                if (how == LineRun::Done)
+                    return;
+                countOnly = how == LineRun::CountRest;
+            }
+            held -= cut + 1;
+            std::memmove(buffer, buffer + cut + 1, held);
+            offset += static_cast<int64_t>(cut + 1);
+            continue;
+        }
+        // A line longer than the buffer, starting at buffer[0].
+        if (countOnly) {
+            offset += static_cast<int64_t>(held);
+            held = 0;
+            continue;
+        }
+        const LineRun r = ScanLongLine(source, offset, size, buffer, capacity);
+        if (r.Then == LineRun::Done)
+            return;
+        if (r.Next > size)
+            return; // the line ran to the end
+        countOnly = r.Then == LineRun::CountRest;
+        offset = r.Next;
+        held = 0;
+    }
 }
 
 } // namespace trovix

@@ -2,6 +2,7 @@
 // buffer, and recording matches. The skipping layer that decides which lines
 // the machine sees is in bufscan.cpp.
 #include "trovix/bufsrch.h"
+#include "textaccess.h"
 
 #include "toolbox/ansi.h"
 
@@ -153,32 +154,44 @@ void TSearchMatcher::SetBuffer(const char *text, size_t length)
 
 bool TSearchMatcher::IsWholeWord(ptrdiff_t MS, ptrdiff_t P) const
 {
+    DirectText text{Buf};
+    return WholeWord(text, MS, P);
+}
+
+bool TSearchMatcher::RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
+{
+    DirectText text{Buf};
+    return Record(text, LS, MS, P);
+}
+
+template <class Text> bool TSearchMatcher::WholeWord(Text &T, ptrdiff_t MS, ptrdiff_t P) const
+{
     // After a reset in expression mode a match can complete without a known
     // start; whether it is a whole word cannot be told, so it is not one.
     if (MS == kUnset || MS < 0)
         return false;
-    if (P <= End && IsWordChar(Buf[P]))
+    if (P <= End && IsWordChar(T[P]))
         return false;
-    if (MS > 0 && IsWordChar(Buf[MS - 1]))
+    if (MS > 0 && IsWordChar(T[MS - 1]))
         return false;
     for (ptrdiff_t q = MS; q < P; ++q)
-        if (q > End || !IsWordChar(Buf[q]))
+        if (q > End || !IsWordChar(T[q]))
             return false;
     return true;
 }
 
-bool TSearchMatcher::RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
+template <class Text> bool TSearchMatcher::Record(Text &T, ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
 {
     // Nothing recorded once a stop is seen, so a cancelled search delivers
     // only what was found before.
     if (StopSeen())
         return false;
-    if ((Info.Options & soWholeWords) && !IsWholeWord(MS, P))
+    if ((Info.Options & soWholeWords) && !WholeWord(T, MS, P))
         return false;
     const ptrdiff_t limit = 255 - static_cast<ptrdiff_t>(PatternText.size());
     if (MS == kUnset || P - MS > limit)
         MS = P - limit;
-    while (P <= End && Buf[P] != LF && P - MS < 255)
+    while (P <= End && T[P] != LF && P - MS < 255)
         ++P;
     if (!FoundInFile) {
         Results.push_back({toolbox::upperCaseAZ(CurrentFile), 0, CurrentFile});
@@ -191,26 +204,19 @@ bool TSearchMatcher::RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
     std::string text;
     if (Info.Options & soLineNumbers)
         text = std::to_string(LineCounter) + ' ';
-    const ptrdiff_t stop = P <= End ? P : End + 1;
-    text.reserve(text.size() + static_cast<size_t>(stop - LS));
-    for (ptrdiff_t q = LS; q < stop;) {
-        const void *nul = std::memchr(Buf + q, 0, static_cast<size_t>(stop - q));
-        const ptrdiff_t upto = nul ? static_cast<const uint8_t *>(nul) - Buf : stop;
-        text.append(reinterpret_cast<const char *>(Buf + q), static_cast<size_t>(upto - q));
-        q = upto + 1; // NULs are dropped
-    }
+    T.Append(text, LS, P <= End ? P : End + 1); // NULs are dropped
     while (!text.empty() && static_cast<uint8_t>(text.back()) <= 32)
         text.pop_back();
     Results.push_back({std::move(text), LineCounter, {}});
     ++Info.MatchCount;
 
-    if (P <= End && Buf[P] == LF) {
+    if (P <= End && T[P] == LF) {
         ++P;
         ++LineCounter;
     } else if (P <= End) {
-        const void *lf = std::memchr(Buf + P, LF, static_cast<size_t>(End + 1 - P));
-        if (lf) {
-            P = static_cast<const uint8_t *>(lf) - Buf + 1;
+        const ptrdiff_t lf = T.FindLF(P, End + 1);
+        if (lf <= End) {
+            P = lf + 1;
             ++LineCounter;
         } else {
             P = End + 1;
@@ -220,7 +226,7 @@ bool TSearchMatcher::RecordMatch(ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P)
     return true;
 }
 
-TSearchMatcher::LineRun TSearchMatcher::RunPlain(ptrdiff_t P, bool oneLine)
+template <class Text> TSearchMatcher::LineRun TSearchMatcher::RunPlain(Text &T, ptrdiff_t P, bool oneLine)
 {
     const int16_t *pat = Pat.data();
     const int len = static_cast<int>(PatternText.size());
@@ -229,7 +235,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunPlain(ptrdiff_t P, bool oneLine)
     ptrdiff_t MS = kUnset;
     int I = 1;
     while (P <= End) {
-        const uint8_t b = Buf[P];
+        const uint8_t b = T[P];
         if (b == LF) {
             ++LineCounter;
             LS = P + 1;
@@ -256,7 +262,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunPlain(ptrdiff_t P, bool oneLine)
             continue;
         }
         if (I == len + 1) {
-            const bool recorded = RecordMatch(LS, MS, P);
+            const bool recorded = Record(T, LS, MS, P);
             I = 1;
             MS = kUnset;
             if (recorded && filenamesOnly)
@@ -270,7 +276,8 @@ TSearchMatcher::LineRun TSearchMatcher::RunPlain(ptrdiff_t P, bool oneLine)
     return {P, LineRun::Done};
 }
 
-TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
+template <class Text>
+TSearchMatcher::LineRun TSearchMatcher::RunExpression(Text &T, ptrdiff_t P, bool oneLine)
 {
     const int16_t *pat = Pat.data();
     const int len = static_cast<int>(PatternText.size());
@@ -295,7 +302,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
         MS = kUnset;
     };
     while (P <= End) {
-        const uint8_t b = Buf[P];
+        const uint8_t b = T[P];
         if (b == LF) {
             ++LineCounter;
             reset();
@@ -354,7 +361,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
                     if (pat[I] == '\\')
                         advance();
                     const int op = pat[I];
-                    while (P < End && Buf[P] != LF && Buf[P] != CR && Translate[Buf[P]] == op)
+                    while (P < End && T[P] != LF && T[P] != CR && Translate[T[P]] == op)
                         ++P;
                     advance();
                 }
@@ -374,7 +381,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
                         reset();
                         continue; // same byte again, no completion test
                     }
-                    while (P < End && Buf[P] != LF && Buf[P] != CR && Translate[Buf[P]] == op)
+                    while (P < End && T[P] != LF && T[P] != CR && Translate[T[P]] == op)
                         ++P;
                     advance();
                 }
@@ -404,7 +411,7 @@ TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
             I = 1;
             lazy = false;
             R = 1;
-            const bool recorded = RecordMatch(LS, MS, P);
+            const bool recorded = Record(T, LS, MS, P);
             MS = kUnset;
             if (recorded && filenamesOnly && oneLine)
                 return {P, LineRun::CountRest}; // only line feeds are left to count
@@ -419,16 +426,16 @@ TSearchMatcher::LineRun TSearchMatcher::RunExpression(ptrdiff_t P, bool oneLine)
 
 void TSearchMatcher::ScanPlainReference()
 {
-    LineCounter = 1;
-    FoundInFile = false;
-    RunPlain(0, false);
+    Begin();
+    DirectText text{Buf};
+    RunPlain(text, 0, false);
 }
 
 void TSearchMatcher::ScanExpressionReference()
 {
-    LineCounter = 1;
-    FoundInFile = false;
-    RunExpression(0, false);
+    Begin();
+    DirectText text{Buf};
+    RunExpression(text, 0, false);
 }
 
 void TSearchMatcher::Scan()
@@ -438,5 +445,10 @@ void TSearchMatcher::Scan()
     else
         ScanPlain();
 }
+
+template TSearchMatcher::LineRun TSearchMatcher::RunPlain(DirectText &, ptrdiff_t, bool);
+template TSearchMatcher::LineRun TSearchMatcher::RunExpression(DirectText &, ptrdiff_t, bool);
+template TSearchMatcher::LineRun TSearchMatcher::RunPlain(PagedText &, ptrdiff_t, bool);
+template TSearchMatcher::LineRun TSearchMatcher::RunExpression(PagedText &, ptrdiff_t, bool);
 
 } // namespace trovix

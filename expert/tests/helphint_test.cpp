@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -64,7 +65,7 @@ TEST(HelpWindow, LongTextWrapsAtAThirdOfTheScreen)
 {
     THelpWindow help;
     HelpFixture w;
-    w.Other->setWhatsThis(TSourceExptForm::ExpressionsHelpText() + QStringLiteral(" ") +
+    w.Other->setWhatsThis(TSourceExptForm::ExpressionsHelpText(3) + QStringLiteral(" ") +
                           QString(QStringLiteral("word ")).repeated(200));
     ASSERT_TRUE(help.ShowHelpFor(w.Other));
     EXPECT_LE(help.width(), help.MaxWidth() + 6);
@@ -120,6 +121,57 @@ TEST(HelpWindow, WhatsThisRouteShowsOurHintAndLeavesTheHostAlone)
     EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
 }
 
+TEST(HelpWindow, HintStaysOnTheScreenItOpensOn)
+{
+    THelpWindow help;
+    HelpFixture w;
+    const QRect screen = w.screen()->geometry();
+    w.Other->setWhatsThis(QString(QStringLiteral("word ")).repeated(60));
+    // The control near the right edge, then near the bottom, then both.
+    for (const QPoint at : {QPoint(screen.right() - 80, 100), QPoint(100, screen.bottom() - 170),
+                            QPoint(screen.right() - 60, screen.bottom() - 170)}) {
+        w.move(at);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(help.ShowHelpFor(w.Other));
+        EXPECT_TRUE(screen.contains(help.geometry())) << at.x() << "," << at.y();
+        EXPECT_GT(help.height(), 2 * QFontMetrics(help.font()).height()) << "still wrapped at a third";
+    }
+}
+
+TEST(HelpWindow, F1ShowsTheHelpOfTheFocusedControl)
+{
+    THelpWindow help;
+    HelpFixture w;
+    w.Box->setFocus();
+    QTest::keyClick(w.Box, Qt::Key_F1);
+    EXPECT_TRUE(help.isVisible());
+    EXPECT_EQ(help.Text(), "Help & more about the group.");
+    EXPECT_FALSE(w.Box->isChecked());
+    QTest::keyClick(w.Other, Qt::Key_F1);
+    EXPECT_EQ(help.Text(), "Other's own.");
+    EXPECT_TRUE(help.isVisible()) << "the F1 that asked does not hide it";
+    QTest::keyClick(w.Other, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+
+    // F1 in the host's window is the host's.
+    QWidget host;
+    auto *hostBox = new QCheckBox(QStringLiteral("host"), &host);
+    hostBox->setWhatsThis(QStringLiteral("The host's text."));
+    host.show();
+    QTest::keyClick(hostBox, Qt::Key_F1);
+    EXPECT_FALSE(help.isVisible());
+}
+
+TEST_F(WindowTest, F1InTheSearchBoxShowsItsHelp)
+{
+    THelpWindow help;
+    TSourceExptForm &f = Create();
+    f.show();
+    QTest::keyClick(f.cbText->lineEdit(), Qt::Key_F1);
+    EXPECT_EQ(help.Text(), "The pattern to be searched for. May contain regular expressions.");
+    EXPECT_EQ(help.HintControl(), f.cbText);
+}
+
 TEST(HelpWindow, RemovedWithTheExpert)
 {
     HelpFixture w;
@@ -152,6 +204,9 @@ TEST_F(WindowTest, EveryControlHasItsHelpText)
         EXPECT_EQ(c.Control->whatsThis(), c.Text) << c.Control->objectName().toStdString();
     const QStringList lines = f.cbExpressions->whatsThis().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[10], "See trovix3read.txt for usage examples.") << "the read-me file that setup ships";
+    EXPECT_EQ(TSourceExptForm::ExpressionsHelpText(2).split(QStringLiteral("\r\n")).last(),
+              "See trovix2read.txt for usage examples.");
     EXPECT_EQ(lines[4], "    \\  treat next character as literal");
     EXPECT_EQ(lines[9], "    [~aeiou0-9]  match anything but a, e, i, o, u, and 0 thru 9");
     EXPECT_TRUE(f.cbSearchProject->whatsThis().endsWith("although ifa file has been modified the current editor "

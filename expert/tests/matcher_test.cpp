@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 
 using namespace trovix;
@@ -20,7 +25,28 @@ struct Outcome {
     bool operator==(const Outcome &) const = default;
 };
 
-Outcome Scan(const std::string &text, const std::string &pattern, uint8_t options, bool reference)
+// A text held in memory, read as a file is: in pieces, and again where a
+// line is longer than a piece.
+class StringSource : public TTextSource {
+public:
+    explicit StringSource(const std::string &text) : Text(text) {}
+    int64_t Size() override { return static_cast<int64_t>(Text.size()); }
+    size_t ReadAt(int64_t offset, char *to, size_t n) override
+    {
+        EXPECT_LE(offset + static_cast<int64_t>(n), Size());
+        const size_t got = std::min(n, Text.size() - static_cast<size_t>(offset));
+        std::memcpy(to, Text.data() + offset, got);
+        return got;
+    }
+
+private:
+    const std::string &Text;
+};
+
+// pieces: 0 for the whole text in one buffer, else the capacity of the piece
+// buffer the text is scanned in.
+Outcome Scan(const std::string &text, const std::string &pattern, uint8_t options, bool reference,
+             size_t pieces = 0)
 {
     TSearchInfo info;
     info.SearchText = pattern;
@@ -29,11 +55,18 @@ Outcome Scan(const std::string &text, const std::string &pattern, uint8_t option
     TSearchMatcher m(info, results);
     m.Prepare();
     m.CurrentFile = "src/unit1.pas";
-    m.SetBuffer(text.c_str(), text.size());
-    if (reference)
-        (options & soExpressions) ? m.ScanExpressionReference() : m.ScanPlainReference();
-    else
-        m.Scan();
+    std::vector<char> piece(pieces + 1, '#'); // one byte past the buffer that must stay
+    StringSource source(text);
+    if (pieces) {
+        m.ScanPieces(source, piece.data(), pieces);
+        EXPECT_EQ(piece[pieces], '#');
+    } else {
+        m.SetBuffer(text.c_str(), text.size());
+        if (reference)
+            (options & soExpressions) ? m.ScanExpressionReference() : m.ScanPlainReference();
+        else
+            m.Scan();
+    }
     Outcome o;
     for (const auto &r : results)
         o.Entries.push_back(std::to_string(r.Number) + ":" + r.Text);
@@ -249,7 +282,7 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
     const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261212u;
     std::cout << "seed " << seed << std::endl;
     std::mt19937 rng(seed);
-    const std::string textChars = "aabAB_ \n\r1x";
+    const std::string textChars("aabAB_ \n\r1x\0", 12);
     const std::string patChars = "aabAB_ 1x[]-~^$?*+\\";
     auto pick = [&](const std::string &from) { return from[rng() % from.size()]; };
     int compiled = 0;
@@ -274,16 +307,68 @@ TEST(TrovixMatcher, SkippingScanAgreesWithTheStateMachine)
         const uint8_t options = static_cast<uint8_t>((rng() & (soFilenamesOnly | soCaseSensitive | soWholeWords |
                                                                soLineNumbers)) |
                                                      (expr ? soExpressions : 0));
-        Outcome fast, ref;
+        // Pieces from the smallest on, so that most lines, and the long
+        // ones always, cross a piece border or are longer than a piece.
+        const size_t pieces = 2 + rng() % 40;
+        Outcome fast, ref, inPieces;
         try {
             fast = Scan(text, pattern, options, false);
             ref = Scan(text, pattern, options, true);
+            inPieces = Scan(text, pattern, options, false, pieces);
         } catch (const EInvalidExpression &) {
             continue;
         }
         ++compiled;
         ASSERT_EQ(fast, ref) << "seed " << seed << " round " << round << " pattern [" << pattern << "] options "
                              << int(options) << " text [" << text << "]";
+        ASSERT_EQ(inPieces, ref) << "seed " << seed << " round " << round << " pattern [" << pattern
+                                 << "] options " << int(options) << " pieces of " << pieces << " text [" << text
+                                 << "]";
     }
     EXPECT_GT(compiled, 10000);
+}
+
+// The read-me files that setup ships list expression examples: each finds
+// exactly the lines of a small unit that the examples' notes promise.
+TEST(Matcher, ReadMeExamplesFindWhatTheySay)
+{
+    const std::string unit = "unit Demo;\r\n"             // 1
+                             "  Count:=0;\r\n"             // 2
+                             "  Count   := 1;\r\n"         // 3
+                             "  if A then   begin\r\n"     // 4
+                             "  FreeAndNil(List);\r\n"     // 5
+                             "  C := #13#10;\r\n"          // 6
+                             "  Mask := $FF00;\r\n"        // 7
+                             "  (* old *)\r\n"             // 8
+                             "  GetText; Getnext;\r\n"     // 9
+                             "end;\r\n";                   // 10
+    const std::map<std::string, std::vector<int>> expected = {
+        {"^unit", {1}},       {"end;$", {10}},        {"Get?ext", {9}},    {"Count* :=", {2, 3}},
+        {"then+ begin", {4}}, {"Free*?Nil", {5}},     {"#[0-9]", {6}},     {"\\$[0-9A-F]", {7}},
+        {"(\\*", {8}},        {"[~ ]:=", {2}},
+    };
+    for (const char *file : {"trovix2read.txt", "trovix3read.txt"}) {
+        std::ifstream in(std::string(TOOLBOX_SOURCE_DIR) + "/setup/" + file);
+        ASSERT_TRUE(in) << file;
+        std::string line;
+        while (std::getline(in, line) && line.rfind("Examples", 0) != 0) {
+        }
+        std::vector<std::string> patterns;
+        std::getline(in, line); // the blank line under the heading
+        while (std::getline(in, line) && !line.empty())
+            if (line.size() > 4)
+                patterns.push_back(line.substr(4, line.find("  ", 4) - 4));
+        std::vector<std::string> listed;
+        for (const auto &e : expected)
+            listed.push_back(e.first);
+        std::sort(patterns.begin(), patterns.end());
+        EXPECT_EQ(patterns, listed) << file;
+    }
+    for (const auto &[pattern, lines] : expected) {
+        std::vector<int> got;
+        for (const std::string &entry : Found(unit, pattern, soExpressions))
+            if (const int n = std::atoi(entry.c_str()); n != 0)
+                got.push_back(n);
+        EXPECT_EQ(got, lines) << pattern;
+    }
 }

@@ -10,6 +10,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -515,7 +519,7 @@ TEST_F(WindowTest, BrowsePutsTheChosenFolderIntoTheFileSpecification)
     Dialogs.answerFolder(QStringLiteral("/usr/src/rtl"));
     f.btnBrowse->click();
     EXPECT_EQ(Dialogs.last().caption, "Select root directory");
-    EXPECT_EQ(f.cbFileList->currentText(), "/usr/src/rtl");
+    EXPECT_EQ(f.cbFileList->currentText(), "/usr/src/rtl/") << "a directory item";
     EXPECT_TRUE(Dialogs.unexpected().empty());
 }
 
@@ -560,6 +564,156 @@ TEST_F(WindowTest, ManyExpandedFileNodesCloseQuickly)
     view.ExpandAll();
     Form.reset();
     EXPECT_LT(t.elapsed(), 3000);
+}
+
+
+// Faults found in daily use.
+
+TEST_F(WindowTest, HistoryShowsTheNewTextAfterItIsFull)
+{
+    const std::string a = Source("a.pas", "xq1z\n");
+    TSourceExptForm &f = Create();
+    for (int i = 1; i <= 10; ++i) {
+        const QString text = QStringLiteral("xq%1z").arg(i);
+        ASSERT_TRUE(RunSearch(text, QString::fromStdString(a)));
+        EXPECT_EQ(f.cbText->currentText().toStdString(), text.toStdString()) << "after search " << i;
+        EXPECT_EQ(f.cbText->itemText(0), text);
+    }
+    EXPECT_EQ(f.cbText->count(), 8);
+    EXPECT_EQ(f.cbText->itemText(7), "xq3z");
+    // Enter searches what the box shows.
+    f.show();
+    QTest::keyClick(f.cbText->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(f.StatusBarText().toStdString(), "No matches found for \"xq10z\"");
+}
+
+TEST_F(WindowTest, APrefixOfAnOlderEntryIsSearchedAsTyped)
+{
+    const std::string a = Source("a.pas", "Canvas.Pen\nCanv\n");
+    TSourceExptForm &f = Create();
+    f.show();
+    ASSERT_TRUE(RunSearch("Canvas", QString::fromStdString(Src.path() + "/")));
+    ASSERT_EQ(f.cbFileList->itemText(0).toStdString(), Src.path() + "/");
+    for (QComboBox *combo : {f.cbText, f.cbFileList}) {
+        combo->setEditText(QString());
+        combo->lineEdit()->setFocus();
+    }
+    QTest::keyClicks(f.cbText->lineEdit(), QStringLiteral("Canv"));
+    EXPECT_EQ(f.cbText->currentText(), "Canv");
+    QTest::keyClicks(f.cbFileList->lineEdit(), QString::fromStdString(Src.path()));
+    EXPECT_EQ(f.cbFileList->currentText().toStdString(), Src.path()) << "no tail of an older entry";
+    QTest::keyClick(f.cbText->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(f.StatusBarText().toStdString(), "2 matches in 1 file for \"Canv\" (3 lines, 0.25 seconds)");
+    EXPECT_EQ(f.cbText->itemText(0), "Canv");
+}
+
+namespace {
+
+// A real modal folder dialog under the given parent, closed once shown; the
+// answer comes from the script.
+class ModalFolderDialogs : public toolbox::ui::ScriptedDialogs {
+public:
+    bool browseFolder(QWidget *parent, const QString &caption, QString &folder) override
+    {
+        QDialog dialog(parent);
+        QTimer::singleShot(0, &dialog, &QDialog::accept);
+        dialog.exec();
+        return ScriptedDialogs::browseFolder(parent, caption, folder);
+    }
+};
+
+bool waitActive(QWidget *w)
+{
+    QElapsedTimer t;
+    t.start();
+    while (QApplication::activeWindow() != w && t.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return QApplication::activeWindow() == w;
+}
+
+} // namespace
+
+TEST_F(WindowTest, ClosingPropertiesOrTheFolderDialogReturnsToTheSearchWindow)
+{
+    QWidget ide; // the IDE's main window, the owner of the expert's windows
+    ide.show();
+    ModalFolderDialogs dialogs;
+    TSourceExptFormEnv env = Env();
+    env.Dialogs = &dialogs;
+    Form = std::make_unique<TSourceExptForm>(&ide, env);
+    Prop = std::make_unique<TPropForm>(&ide, *Form);
+    struct Gone { // the windows go before their owner and their dialogs, however the test ends
+        std::function<void()> Destroy;
+        ~Gone() { Destroy(); }
+    } gone{[this] { Destroy(); }};
+    TSourceExptForm &f = *Form;
+    for (bool ok : {true, false}) {
+        f.ShowAndRaise();
+        ASSERT_TRUE(waitActive(&f));
+        QTimer::singleShot(0, Prop.get(), [this, ok] {
+            if (ok)
+                Prop->OKBtn->click();
+            if (Prop->isVisible())
+                Prop->reject();
+        });
+        f.PropBtn->click();
+        EXPECT_TRUE(waitActive(&f)) << "OK " << ok;
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr, &f);
+    }
+    for (bool chosen : {true, false}) {
+        if (chosen)
+            dialogs.answerFolder(QString::fromStdString(Src.path()));
+        else
+            dialogs.answerFolder(std::nullopt);
+        f.btnBrowse->click();
+        EXPECT_TRUE(waitActive(&f)) << "chosen " << chosen;
+        EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr, &f);
+    }
+}
+
+TEST_F(WindowTest, EscapeWithTheDropDownOpenClosesOnlyTheDropDown)
+{
+    WriteIni("[SearchStrings]\r\nSearchStrings0=one\r\nSearchStrings1=two\r\n"
+             "[FileList]\r\nFileList0=/src\r\n");
+    TSourceExptForm &f = Create();
+    for (QComboBox *combo : {f.cbText, f.cbFileList}) {
+        f.ShowAndRaise();
+        ASSERT_TRUE(waitActive(&f));
+        combo->showPopup();
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QWidget *target = popup->focusWidget() ? popup->focusWidget() : popup;
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << combo->objectName().toStdString();
+        EXPECT_TRUE(f.isVisible()) << combo->objectName().toStdString();
+        // The next Escape is the window's again.
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible());
+    }
+    // From the other controls too.
+    for (QWidget *w : std::initializer_list<QWidget *>{f.TV, f.cbCase, f.SearchBtn}) {
+        f.show();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(f.isVisible()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowTest, ABrowsedFolderWithADotIsSearchedAsAFolder)
+{
+    const std::string folder = Src.path() + "/3.2.2";
+    const std::string a = Source("3.2.2/a.pas", "key\n");
+    TSourceExptForm &f = Create();
+    Dialogs.answerFolder(QString::fromStdString(folder));
+    f.btnBrowse->click();
+    EXPECT_EQ(f.cbFileList->currentText().toStdString(), folder + "/");
+    ASSERT_TRUE(RunSearch("key", f.cbFileList->currentText()));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{upper(a), "  key"}));
+    // A folder that already ends in "/" keeps a single one.
+    Dialogs.answerFolder(QStringLiteral("/"));
+    f.btnBrowse->click();
+    EXPECT_EQ(f.cbFileList->currentText(), "/");
 }
 
 #include "srcxptform_test.moc"

@@ -170,6 +170,20 @@ TEST(IdeHost, InsertedItemWorksFromTheCodeEditor)
     EXPECT_FALSE(item->SetShortCut(1));
 }
 
+TEST(IdeHost, CodeEditorWindowOpensOnTheScreen)
+{
+    Host h;
+    const QRect area = h.window.screen()->availableGeometry();
+    // The main window low on the screen: below it there is no room.
+    h.window.move(area.left() + 20, area.bottom() - h.window.height() - 10);
+    h.window.show();
+    ASSERT_NE(h.window.OpenSource(QString::fromStdString(h.src("Main.pas"))), nullptr);
+    const QWidget *editor = h.window.EditWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(area.contains(editor->frameGeometry()))
+        << editor->frameGeometry().y() << " + " << editor->frameGeometry().height() << " in " << area.height();
+}
+
 TEST(IdeHost, ProjectUnitsAndManager)
 {
     Host h;

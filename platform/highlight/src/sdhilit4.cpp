@@ -128,16 +128,12 @@ struct TScopeDependantKeywordList::Lookup {
 };
 
 namespace detail {
-// The start/stop pass's scratch positions live as long as any instance of
-// either scope-dependent list.
-void retainScratchPositions();
-void releaseScratchPositions();
 // Marks of paragraph `par` at or after `off` are about to change.
 void keywordMarksChanged(const MemoText *memo, int par, int off);
 } // namespace detail
 
-TScopeDependantKeywordList::TScopeDependantKeywordList() { detail::retainScratchPositions(); }
-TScopeDependantKeywordList::~TScopeDependantKeywordList() { detail::releaseScratchPositions(); }
+TScopeDependantKeywordList::TScopeDependantKeywordList() = default;
+TScopeDependantKeywordList::~TScopeDependantKeywordList() = default;
 
 const TScopeDependantKeywordList::Lookup &TScopeDependantKeywordList::buildLookup(const TCharSet &delimiters) const
 {

@@ -13,14 +13,6 @@ namespace {
 
 inline uint8_t upAZ(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
 
-// The three scratch positions, shared by every instance of the scope-dependent
-// lists and created with the first of them.
-int g_listInstances = 0;
-TPlusNavigator *g_A = nullptr;
-TPlusNavigator *g_B = nullptr;
-TPlusNavigator *g_C = nullptr;
-bool g_passRunning = false;
-
 bool before(const TPlusNavigator &a, const TPlusNavigator &b) { return a < b; }
 
 // The restore walk steps back from a range's start mark over marks of deeper
@@ -82,7 +74,25 @@ struct RestoreWalks {
     }
 };
 
-RestoreWalks g_walks;
+// What the pass keeps for one text between its runs: the restore walks, and
+// whether a pass over the text is running (a pass is not entered again for
+// the same text from inside itself).
+struct PassCache final : MemoText::HighlighterCache {
+    RestoreWalks walks;
+    bool running = false;
+};
+
+PassCache *cacheOf(const MemoText &m) { return dynamic_cast<PassCache *>(m.highlighterCache()); }
+
+PassCache &cacheFor(const MemoText &m)
+{
+    if (PassCache *c = cacheOf(m))
+        return *c;
+    auto fresh = std::make_unique<PassCache>();
+    PassCache &c = *fresh;
+    m.setHighlighterCache(std::move(fresh));
+    return c;
+}
 
 // A line full of ranges: once its marks (8 or more) fill their array, the
 // array is sized from the part parsed so far, instead of doubling (every
@@ -128,8 +138,9 @@ void trimMarks(MemoText &m, int par)
 struct TScopeDependantStartStopKeyList::Pass {
     MemoText &memo;
     const TCharSet &D;
+    RestoreWalks &walks;
 
-    void touched(int par, int off) { g_walks.touched(par, off); }
+    void touched(int par, int off) { walks.touched(par, off); }
     void touchedMarks(int par, int fromIndex)
     {
         const auto &mk = memo.paragraph(par).marks;
@@ -140,36 +151,16 @@ struct TScopeDependantStartStopKeyList::Pass {
 
 namespace detail {
 
-void retainScratchPositions()
-{
-    if (g_listInstances++ == 0) {
-        g_A = new TPlusNavigator();
-        g_B = new TPlusNavigator();
-        g_C = new TPlusNavigator();
-    }
-}
-
 void keywordMarksChanged(const MemoText *memo, int par, int off)
 {
-    if (g_walks.memo == memo)
-        g_walks.touched(par, off);
-}
-
-void releaseScratchPositions()
-{
-    if (--g_listInstances == 0) {
-        delete g_A;
-        delete g_B;
-        delete g_C;
-        g_A = g_B = g_C = nullptr;
-        g_walks = RestoreWalks{};
-    }
+    if (PassCache *c = cacheOf(*memo))
+        c->walks.touched(par, off);
 }
 
 } // namespace detail
 
-TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList() { detail::retainScratchPositions(); }
-TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList() { detail::releaseScratchPositions(); }
+TScopeDependantStartStopKeyList::TScopeDependantStartStopKeyList() = default;
+TScopeDependantStartStopKeyList::~TScopeDependantStartStopKeyList() = default;
 
 void TScopeDependantStartStopKeyList::PrepareKeys(const TCharSet &D)
 {
@@ -400,15 +391,15 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                 return idx > 0 ? m.markState(p, idx - 1) : m.startState(p);
             };
             const int target = s.level() - 1;
-            decltype(&g_walks.byTarget[0]) walks = nullptr;
+            decltype(&ps.walks.byTarget[0]) walks = nullptr;
             if (target >= -1 && target < kScopeDepth) {
-                walks = &g_walks.byTarget[size_t(target + 1)];
-                g_walks.used = std::max(g_walks.used, size_t(target + 2));
+                walks = &ps.walks.byTarget[size_t(target + 1)];
+                ps.walks.used = std::max(ps.walks.used, size_t(target + 2));
             }
             RestoreWalk *via = nullptr;
             auto jump = [&] {
                 // No walk ends in a later paragraph than lastPar.
-                if (!walks || rp > g_walks.lastPar)
+                if (!walks || rp > ps.walks.lastPar)
                     return false;
                 for (RestoreWalk &w : *walks)
                     if (w.covers(rp, ri) && w.resultPar < m.paragraphCount() &&
@@ -456,9 +447,9 @@ bool TScopeDependantStartStopKeyList::FindStopKey(Pass &ps, TPlusNavigator &A, T
                     }
                 }
                 *w = {true, rp, ri, Mpar, Midx, int(m.paragraph(Mpar).marks[size_t(Midx)].offset)};
-                if (Mpar > g_walks.lastPar || (Mpar == g_walks.lastPar && w->endOffset > g_walks.lastOffset)) {
-                    g_walks.lastPar = Mpar;
-                    g_walks.lastOffset = w->endOffset;
+                if (Mpar > ps.walks.lastPar || (Mpar == ps.walks.lastPar && w->endOffset > ps.walks.lastOffset)) {
+                    ps.walks.lastPar = Mpar;
+                    ps.walks.lastOffset = w->endOffset;
                 }
             }
         }
@@ -742,7 +733,7 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     // takes it further from the last one) and there jumps through the first
     // kept walk for this level that reaches it; no walk reaches y.
     RestoreWalk *via = nullptr;
-    for (RestoreWalk &w : g_walks.byTarget[0]) {
+    for (RestoreWalk &w : ps.walks.byTarget[0]) {
         if (w.covers(par, nm - 1))
             return 0;
         if (!via && w.covers(par, nm - 2) && w.resultPar < m.paragraphCount() &&
@@ -751,7 +742,7 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     }
     if (!via)
         return 0;
-    for (const auto &slot : std::span(g_walks.byTarget).first(g_walks.used))
+    for (const auto &slot : std::span(ps.walks.byTarget).first(ps.walks.used))
         for (const RestoreWalk &w : slot)
             if (w.valid && (w.endPar > par || (w.endPar == par && w.endOffset >= y)))
                 return 0;
@@ -813,9 +804,9 @@ int TScopeDependantStartStopKeyList::RepeatStarts(Pass &ps, TPlusNavigator &A, c
     walk.endPar = par;
     walk.endIndex = nm + rounds - 2;
     walk.endOffset = y + (rounds - 1) * d - 1;
-    if (par > g_walks.lastPar || (par == g_walks.lastPar && walk.endOffset > g_walks.lastOffset)) {
-        g_walks.lastPar = par;
-        g_walks.lastOffset = walk.endOffset;
+    if (par > ps.walks.lastPar || (par == ps.walks.lastPar && walk.endOffset > ps.walks.lastOffset)) {
+        ps.walks.lastPar = par;
+        ps.walks.lastOffset = walk.endOffset;
     }
     y += rounds * d;
     m.layoutValid = false;
@@ -876,8 +867,9 @@ int TScopeDependantStartStopKeyList::RestartOffset(const MemoText &m, int par, i
 
 void TScopeDependantStartStopKeyList::MarksReplaced(const MemoText &memo, int par, int off)
 {
-    if (g_walks.memo == &memo && g_walks.paragraphs == memo.paragraphCount())
-        g_walks.touched(par, off);
+    PassCache *c = cacheOf(memo);
+    if (c && c->walks.paragraphs == memo.paragraphCount())
+        c->walks.touched(par, off);
 }
 
 void TScopeDependantStartStopKeyList::ParagraphsChanged(const MemoText &memo, int par, int off, int delta)
@@ -885,40 +877,57 @@ void TScopeDependantStartStopKeyList::ParagraphsChanged(const MemoText &memo, in
     // Walks reaching past the place are cut back before it; the ones left
     // lie wholly before it, where no paragraph moved, and stay usable (a split
     // 5 MB line would otherwise be walked back over at its first stop).
-    if (g_walks.memo != &memo || g_walks.paragraphs + delta != memo.paragraphCount())
+    PassCache *c = cacheOf(memo);
+    if (!c || c->walks.paragraphs + delta != memo.paragraphCount())
         return;
-    g_walks.touched(par, off);
-    g_walks.paragraphs = memo.paragraphCount();
-    if (g_walks.lastPar > par || (g_walks.lastPar == par && g_walks.lastOffset > off)) {
-        g_walks.lastPar = par;
-        g_walks.lastOffset = off;
+    RestoreWalks &walks = c->walks;
+    walks.touched(par, off);
+    walks.paragraphs = memo.paragraphCount();
+    if (walks.lastPar > par || (walks.lastPar == par && walks.lastOffset > off)) {
+        walks.lastPar = par;
+        walks.lastOffset = off;
     }
 }
 
 int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator &end, const TCharSet &D, bool span)
 {
-    // The scratch positions are shared: one pass at a time.
-    if (g_passRunning || !start.memo())
+    if (!start.memo())
+        return -1;
+    MemoText &m = *start.memo();
+    PassCache &cache = cacheFor(m);
+    if (cache.running)
         return -1;
     if (!Prepared || m_stopSets.size() != m_keys.size())
         PrepareKeys(D);
-    MemoText &m = *start.memo();
-    g_passRunning = true;
-    TPlusNavigator &A = *g_A, &B = *g_B, &C = *g_C;
-    A.bind(&m);
-    B.bind(&m);
-    C.bind(&m);
-    const int liveBefore = m.livePositionCount();
+    TPlusNavigator A(&m), B(&m), C(&m);
+    // Whatever way the pass ends, even by an exception (a failed allocation),
+    // the text takes no further passes for running and keeps no scratch
+    // positions; a pass cut short also leaves walks that may no longer hold.
+    struct Guard {
+        MemoText &m;
+        PassCache &cache;
+        int liveBefore;
+        bool finished = false;
+        ~Guard()
+        {
+            m.truncateLivePositions(liveBefore);
+            cache.running = false;
+            if (!finished)
+                cache.walks = RestoreWalks{};
+        }
+    } guard{m, cache, m.livePositionCount()};
+    cache.running = true;
     m.addLivePosition(&A);
     m.addLivePosition(&B);
     m.addLivePosition(&C);
-    Pass ps{m, D};
-    if (g_walks.memo != &m || g_walks.paragraphs != m.paragraphCount()) {
-        g_walks = RestoreWalks{};
-        g_walks.memo = &m;
-        g_walks.paragraphs = m.paragraphCount();
+    RestoreWalks &walks = cache.walks;
+    Pass ps{m, D, walks};
+    if (walks.memo != &m || walks.paragraphs != m.paragraphCount()) {
+        walks = RestoreWalks{};
+        walks.memo = &m;
+        walks.paragraphs = m.paragraphCount();
     }
-    g_walks.touched(start.paragraph(), start.offset());
+    walks.touched(start.paragraph(), start.offset());
 
     const int finalPar = m.paragraphCount() - 1;
     int first = start.paragraph();
@@ -1042,11 +1051,7 @@ int TScopeDependantStartStopKeyList::scan(TPlusNavigator &start, TPlusNavigator 
             m.comparisonState = m.startState(B.paragraph() + 1);
     }
 
-    m.truncateLivePositions(liveBefore);
-    A.bind(nullptr);
-    B.bind(nullptr);
-    C.bind(nullptr);
-    g_passRunning = false;
+    guard.finished = true;
     return spanEnd;
 }
 

@@ -1,9 +1,9 @@
 #include "toolbox/ui/calculator.h"
 #include "toolbox/ui/dialogs.h"
+#include "toolbox/modal.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using toolbox::ui::CalculatorDialog;
@@ -105,16 +105,14 @@ TEST(QtDialogs, CalculatorSeamReturnsConfirmedValue)
     toolbox::ui::QtDialogs dialogs;
     toolbox::ui::CalculatorRequest request;
     request.value = 3;
-    QTimer::singleShot(0, [] {
-        QWidget *w = QApplication::activeModalWidget();
-        ASSERT_NE(w, nullptr);
-        QTest::keyClicks(w, QStringLiteral("+4"));
-        QTest::keyClick(w, Qt::Key_Enter);
+    toolbox::testing::whenModal<QWidget>([](QWidget &w) {
+        QTest::keyClicks(&w, QStringLiteral("+4"));
+        QTest::keyClick(&w, Qt::Key_Enter);
     });
     ASSERT_TRUE(dialogs.calculate(nullptr, request));
     EXPECT_DOUBLE_EQ(request.value, 7);
 
-    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    toolbox::testing::whenModal<QWidget>([](QWidget &w) { QTest::keyClick(&w, Qt::Key_Escape); });
     request.value = 5;
     EXPECT_FALSE(dialogs.calculate(nullptr, request));
     EXPECT_DOUBLE_EQ(request.value, 5);

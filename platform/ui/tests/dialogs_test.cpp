@@ -1,6 +1,7 @@
 #include "toolbox/ui/dialogs.h"
 #include "toolbox/ui/formstorage.h"
 #include "toolbox/ui/scripteddialogs.h"
+#include "toolbox/modal.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace toolbox::ui;
@@ -100,14 +100,13 @@ TEST(QtDialogs, MessageBoxShowsRequestedButtons)
     r.defaultButton = mbNo;
     QStringList captions;
     QString title, defaultCaption;
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        for (auto *b : box->buttons())
+    toolbox::testing::whenModal<QMessageBox>([&](QMessageBox &box) {
+        title = box.windowTitle();
+        for (auto *b : box.buttons())
             captions << b->text();
-        defaultCaption = box->defaultButton()->text();
-        QTest::keyClick(box, Qt::Key_Escape);
+        ASSERT_NE(box.defaultButton(), nullptr);
+        defaultCaption = box.defaultButton()->text();
+        QTest::keyClick(&box, Qt::Key_Escape);
     });
     EXPECT_EQ(dialogs.messageBox(nullptr, r), mrCancel);
     captions.sort();
@@ -115,11 +114,8 @@ TEST(QtDialogs, MessageBoxShowsRequestedButtons)
     EXPECT_EQ(title, QStringLiteral("tessaro"));
     EXPECT_EQ(defaultCaption, QStringLiteral("&No"));
 
-    QTimer::singleShot(0, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        QTest::keyClick(box, Qt::Key_Return); // the default button
-    });
+    toolbox::testing::whenModal<QMessageBox>(
+        [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); }); // the default button
     EXPECT_EQ(dialogs.messageBox(nullptr, r), mrNo);
 }
 

@@ -109,6 +109,33 @@ TEST(TrovixGrep, MemoryDoesNotGrowWithTheResults)
     EXPECT_LT(peakKb, 64 * 1024) << "peak memory in KB";
 }
 
+TEST(TrovixGrep, MemoryDoesNotGrowWithTheFile)
+{
+    // a.pas: 200 MB of NULs (a sparse file, no disk space) with "key" on a
+    // line of its own every 3 MB, so lines cross the borders of the pieces
+    // the file is read in; b.pas: one line of 100 MB without a match.
+    TempDir dir;
+    const int a = open(dir.file("a.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(ftruncate(a, 200 << 20), 0);
+    for (int k = 1; k <= 66; ++k)
+        ASSERT_EQ(pwrite(a, "\nkey\n", 5, static_cast<off_t>(k) * (3 << 20)), 5);
+    close(a);
+    const int b = open(dir.file("b.pas").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_EQ(ftruncate(b, 100 << 20), 0);
+    close(b);
+    long peakKb = 0;
+    const int code = RunTo({"-n", "key", dir.path()}, dir.file("out.txt"), dir.file("err.txt"), &peakKb);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(readAll(dir.file("err.txt")), "");
+    std::string expected = UpperAZ(dir.path()) + "/A.PAS\n";
+    for (int k = 1; k <= 66; ++k)
+        expected += "  " + std::to_string(2 * k) + " key\n";
+    expected += "66 matches in 1 file for \"key\"  (134 lines, ";
+    const std::string out = readAll(dir.file("out.txt"));
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    EXPECT_LT(peakKb, 64 * 1024) << "peak memory in KB";
+}
+
 TEST(TrovixGrep, AutoUpdateOutputArrivesWhileTheSearchGoesOn)
 {
     // a.pas matches at once; then 16 x 32 MB of holes (no disk space) keep

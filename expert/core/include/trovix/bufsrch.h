@@ -92,6 +92,17 @@ public:
 inline std::atomic<int64_t> TotalLines{0};
 inline std::atomic<uint32_t> ElapsedTicks{0};
 
+// A file's bytes for a scan in pieces: read from the start in pieces, and a
+// range read again where a line is longer than a piece.
+class TTextSource {
+public:
+    virtual ~TTextSource() = default;
+    virtual int64_t Size() = 0; // the bytes to scan, taken once at the start
+    // Up to n bytes from offset; fewer only where the text ends (earlier if
+    // it shrank meanwhile). Errors are thrown.
+    virtual size_t ReadAt(int64_t offset, char *to, size_t n) = 0;
+};
+
 // Scans one file's text and records the matching lines.
 //
 // The results are exactly those of a single forward pass of the state machine
@@ -112,6 +123,11 @@ public:
     // The text to scan: length bytes followed by a NUL at text[length].
     void SetBuffer(const char *text, size_t length);
     void Scan(); // the matcher chosen by Prepare
+    // The same results for a text read in pieces of up to capacity - 1 bytes
+    // cut after a line feed, in buffer: memory stays that of one piece
+    // whatever the file's size. A line longer than a piece is scanned where it
+    // lies, reading back from the source what a recorded line needs.
+    void ScanPieces(TTextSource &source, char *buffer, size_t capacity);
     void ScanPlain();
     void ScanExpression();
     void ScanPlainReference();
@@ -137,12 +153,20 @@ private:
         ptrdiff_t Next; // where the scan goes on
         How Then;       // go on; the file is done; only line feeds are left
     };
+    // How the machine reads the text: straight from the buffer, or from the
+    // source through a window, for a line longer than a piece.
+    struct DirectText;
+    struct PagedText;
     void BuildPatternCodes();
     void BuildPrefilter();
     void ParseClass(size_t &pos, int &k);
-    LineRun RunPlain(ptrdiff_t P, bool oneLine);
-    LineRun RunExpression(ptrdiff_t P, bool oneLine);
-    void ScanLines(bool expression);
+    template <class Text> LineRun RunPlain(Text &T, ptrdiff_t P, bool oneLine);
+    template <class Text> LineRun RunExpression(Text &T, ptrdiff_t P, bool oneLine);
+    template <class Text> bool Record(Text &T, ptrdiff_t &LS, ptrdiff_t MS, ptrdiff_t &P);
+    template <class Text> bool WholeWord(Text &T, ptrdiff_t MS, ptrdiff_t P) const;
+    void Begin();
+    LineRun::How ScanLines(bool expression); // Buf[0..End]; Continue when all of it was scanned
+    LineRun ScanLongLine(TTextSource &source, int64_t start, int64_t size, char *window, size_t capacity);
     ptrdiff_t NextCandidate(ptrdiff_t from) const;
     bool StopSeen() const { return StopFlag && StopFlag->load(std::memory_order_relaxed); }
 
@@ -235,6 +259,10 @@ public:
     // line's way to keep nothing after printing.
     bool Streaming = false;
     unsigned Workers = 0; // threads reading and scanning, this one included; 0: one per core
+    // Files are read in pieces of fewer than this many bytes, cut after a
+    // line feed: what a worker holds of a file stays this size however large
+    // the file is.
+    size_t PieceSize = 4u << 20;
 
     const TSearchInfo &Info() const { return Request; }
     const std::string &ErrorText() const { return Error; }

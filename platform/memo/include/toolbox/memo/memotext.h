@@ -167,6 +167,22 @@ public:
     }
     static std::string_view breakBytes(LineBreak b);
 
+    // ---- a text read a paragraph at a time ----------------------------------
+    // For a text too large to hold at once (an export): paragraphs are added
+    // at the end as they are read, and those highlighted and written out are
+    // forgotten, so that memory holds a few paragraphs and not the text.
+    // Adds a paragraph at the end, not highlighted yet.
+    void appendParagraph(std::string text);
+    // Forgets paragraphs [0, count), which must be highlighted. Of their marks
+    // it keeps only those a pass can still reach from later paragraphs: the
+    // last one (a range going on) and each mark whose preceding state has a
+    // lower level than that of every later mark (where a restore walk may
+    // stop). Each kept mark stands alone in an empty paragraph whose start
+    // state is the state before it, so that the walks see what they saw
+    // before. Returns how many paragraphs now come before the old paragraph
+    // `count`.
+    int forgetParagraphs(int count);
+
     // ---- editing (each runs the highlighting hooks afterwards) -------------
     // Inserts bytes (CR, LF, CR LF start new paragraphs); returns the end of
     // the inserted text. Marks at `at` stay before the inserted text.
@@ -196,6 +212,15 @@ public:
     // Drops all marks and flags so that the text is highlighted afresh (after
     // the highlighter's classes changed, or a highlighter was attached).
     void resetHighlighting();
+    // What a highlighter keeps between its passes over this text (caches that
+    // follow the marks). The text holds it, so it dies with the text, two texts
+    // never share one and nothing of it is global; it is dropped with the marks.
+    struct HighlighterCache {
+        virtual ~HighlighterCache() = default;
+    };
+    HighlighterCache *highlighterCache() const { return m_highlighterCache.get(); }
+    // Logically not part of the text, hence const: the passes' hooks see a const text.
+    void setHighlighterCache(std::unique_ptr<HighlighterCache> c) const { m_highlighterCache = std::move(c); }
 
     // The state in effect at character `off` of paragraph `par` (the last mark
     // at or before it, else the paragraph's start state).
@@ -413,6 +438,7 @@ private:
     std::vector<TPlusNavigator *> m_live;
     std::vector<MemoTextListener *> m_listeners;
     TPlusHighlighter *m_highlighter = nullptr;
+    mutable std::unique_ptr<HighlighterCache> m_highlighterCache;
     bool m_applyKeyWords = true;
     LineBreak m_lineBreak = LineBreak::CrLf;
     TextEncoding m_encoding = TextEncoding::Windows1252;

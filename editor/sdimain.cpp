@@ -263,10 +263,10 @@ TfrmEditor::TfrmEditor(const Services &services, const QStringList &arguments, Q
                              QStringLiteral("\" cannot be stored in Windows-1252, the encoding of this document.\n\n"
                                             "Convert the document to UTF-8? (No leaves the character out.)");
         if (m_dialogs->message(this, text, MsgDlgType::Confirmation, mbYes | mbNo, m_applicationTitle) != mrYes)
-            return false;
+            return TPlusMemo::Unencodable::LeaveOut;
         const bool converted = pmmoEditor->setEncoding(TextEncoding::Utf8);
         ShowEncoding();
-        return converted;
+        return converted ? TPlusMemo::Unencodable::Converted : TPlusMemo::Unencodable::Refuse;
     });
     pgutEditor->setFont(designFont());
     QFont alt(QStringLiteral("Liberation Sans"));

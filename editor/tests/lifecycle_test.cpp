@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "toolbox/qtkeys.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -431,12 +432,25 @@ TEST_F(EditorTest, CharacterOutsideWindows1252AsksToSwitchToUtf8)
                                             "document.\n\nConvert the document to UTF-8? (No leaves the character out.)"));
     w->FileSave1->trigger();
     EXPECT_EQ(fileBytes(path("a.pas")), "caf\xE9;");
+    // A paste answered No keeps the rest of the text, as one undoable step.
+    QGuiApplication::clipboard()->setText(QString::fromUtf8("AAA Ж BBB"));
+    QApplication::setActiveWindow(w.get());
+    w->pmmoEditor->setFocus();
+    dialogs.answerMessage(mrNo);
+    QTest::keyClick(w->pmmoEditor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text(), QStringLiteral("caf\u00E9AAA  BBB;"));
+    EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("Windows-1252"));
+    w->ActionList1->updateNow();
+    ASSERT_TRUE(w->actEditUndo->isEnabled());
+    w->actEditUndo->trigger();
+    EXPECT_EQ(text(), QStringLiteral("caf\u00E9;"));
+    setCaret(4);
     dialogs.answerMessage(mrYes);
     w->InsertAtCaret(QString::fromUtf8("Ж"));
     EXPECT_EQ(w->pnlEncoding->text(), QStringLiteral("UTF-8"));
     w->FileSave1->trigger();
     EXPECT_EQ(fileBytes(path("a.pas")), "caf\xC3\xA9\xD0\x96;");
-    EXPECT_EQ(count(ScriptedDialogs::Kind::Message), 2);
+    EXPECT_EQ(count(ScriptedDialogs::Kind::Message), 3);
     EXPECT_TRUE(dialogs.unexpected().empty());
 }
 

@@ -405,11 +405,26 @@ bool TPlusMemo::encodeText(const QString &text, std::string &out)
     QString bad;
     if (fromQString(text, out, &bad))
         return true;
-    if (d->unencodable) {
-        if (d->unencodable(bad) && fromQString(text, out, &bad))
-            return true;
-    } else {
+    if (!d->unencodable) {
         QApplication::beep();
+        out.clear();
+        return false;
+    }
+    switch (d->unencodable(bad)) {
+    case Unencodable::Converted:
+        if (fromQString(text, out, &bad))
+            return true;
+        break;
+    case Unencodable::LeaveOut: {
+        out.clear();
+        std::string one;
+        for (char32_t cp : text.toUcs4())
+            if (fromQString(QString::fromUcs4(&cp, 1), one))
+                out += one;
+        return !out.empty();
+    }
+    case Unencodable::Refuse:
+        break;
     }
     out.clear();
     return false;

@@ -939,8 +939,9 @@ TEST_F(PlusMemoTest, Utf8TextIsEditedByCharacters)
 }
 
 // A character that Windows-1252 cannot hold never becomes '?': without a
-// handler it is refused; the handler may refuse it or switch the text to
-// UTF-8, which re-encodes what is there and keeps the caret on its character.
+// handler it is refused; the handler may refuse the text, take it without
+// such characters, or switch the text to UTF-8, which re-encodes what is
+// there and keeps the caret on its character.
 TEST_F(PlusMemoTest, UnencodableCharacterIsRefusedOrSwitchesToUtf8)
 {
     const QString zhe = QString::fromUtf8("\xD0\x96");
@@ -950,15 +951,28 @@ TEST_F(PlusMemoTest, UnencodableCharacterIsRefusedOrSwitchesToUtf8)
     toolbox::testing::typeText(m.get(), zhe);
     EXPECT_EQ(text(), "caf\xE9!");
     QStringList asked;
+    TPlusMemo::Unencodable answer = TPlusMemo::Unencodable::Refuse;
     m->setUnencodableHandler([&](const QString &c) {
         asked << c;
-        return false;
+        return answer;
     });
-    QGuiApplication::clipboard()->setText(QStringLiteral("a") + zhe);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a") + zhe + QStringLiteral("b") + zhe);
     m->pasteFromClipboard();
     EXPECT_EQ(text(), "caf\xE9!");
     EXPECT_EQ(asked, QStringList{zhe});
-    m->setUnencodableHandler([&](const QString &) { return m->setEncoding(TextEncoding::Utf8); });
+    EXPECT_FALSE(m->canUndo());
+    answer = TPlusMemo::Unencodable::LeaveOut;
+    m->pasteFromClipboard();
+    EXPECT_EQ(text(), "caf\xE9" "ab!");
+    m->undo();
+    EXPECT_EQ(text(), "caf\xE9!");
+    toolbox::testing::typeText(m.get(), zhe); // nothing is left to type
+    EXPECT_EQ(text(), "caf\xE9!");
+    EXPECT_FALSE(m->canUndo());
+    m->setUnencodableHandler([&](const QString &) {
+        return m->setEncoding(TextEncoding::Utf8) ? TPlusMemo::Unencodable::Converted
+                                                   : TPlusMemo::Unencodable::Refuse;
+    });
     toolbox::testing::typeText(m.get(), zhe);
     EXPECT_EQ(m->Encoding(), TextEncoding::Utf8);
     EXPECT_EQ(text(), "caf\xC3\xA9\xD0\x96!");

@@ -99,12 +99,16 @@ public:
     QString toQString(std::string_view bytes) const;
     bool fromQString(const QString &text, std::string &out, QString *bad = nullptr) const;
     // Asked when typed, pasted, dropped or inserted text holds a character
-    // the encoding cannot hold: it may switch the encoding (setEncoding) and
-    // return true to go on, or return false to refuse the text. Without a
-    // handler such text is refused with a beep; it never becomes '?'.
-    using UnencodableHandler = std::function<bool(const QString &character)>;
+    // the encoding cannot hold (the first such is passed): Converted once it
+    // has switched the encoding (setEncoding), LeaveOut to take the text
+    // without the characters the encoding cannot hold, Refuse to drop the
+    // text. Without a handler such text is refused with a beep; a character
+    // never becomes '?'.
+    enum class Unencodable { Refuse, Converted, LeaveOut };
+    using UnencodableHandler = std::function<Unencodable(const QString &character)>;
     void setUnencodableHandler(UnencodableHandler handler);
-    // fromQString through the handler: false when the text was refused.
+    // fromQString through the handler: false when the text was refused or
+    // nothing of it is left.
     bool encodeText(const QString &text, std::string &out);
     // Paragraphs joined by the line end the text was loaded with (CR LF for
     // a new one), none after the last; pmoDiscardTrailingSpaces drops

@@ -39,6 +39,9 @@ foreach(app tessaro glyra skalor idehost)
   endif()
 endforeach()
 install(FILES ${pkg}/mime/toolbox-pascal.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+if(TARGET glyra-tool)
+  install(FILES ${pkg}/thumbnailers/glyra.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
+endif()
 
 # Man pages and the changelog go compressed, as Debian wants them (gzip -9n: no name or time
 # stamp in the header, so the package builds reproducibly). The four setup programs share
@@ -116,3 +119,8 @@ add_test(NAME Packaging.InstallAndRunTools
 add_test(NAME Packaging.DebianPackage
   COMMAND sh ${pkg}/tests/package_test.sh ${CMAKE_BINARY_DIR} ${toolbox_programs_built})
 set_tests_properties(Packaging.InstallAndRunTools Packaging.DebianPackage PROPERTIES TIMEOUT 600)
+if(TARGET glyra-tool)
+  add_test(NAME Packaging.Thumbnailer
+    COMMAND sh ${pkg}/tests/thumbnailer_test.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}/catalogue/tests/data/corpus)
+  set_tests_properties(Packaging.Thumbnailer PROPERTIES TIMEOUT 300)
+endif()

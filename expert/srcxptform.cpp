@@ -32,8 +32,6 @@
 
 namespace trovix {
 
-bool Searching = false;
-
 std::string SettingsFileName(int ideVersion)
 {
     return ideVersion == 2 ? "trovix2.ini" : "trovix3.ini";
@@ -254,7 +252,6 @@ TSourceExptForm::~TSourceExptForm()
         disconnect(Thread.data(), nullptr, this, nullptr);
         delete Thread.data();
     }
-    Searching = false;
     Model->Reset();
     FormDestroy();
 }
@@ -705,10 +702,11 @@ void TSourceExptForm::StopSearch()
 
 void TSourceExptForm::CloseBtnClick()
 {
-    if (CloseBtn->text() == QStringLiteral("&Close") && !Searching)
-        hide();
-    else
+    // The state decides, not the caption.
+    if (Searching)
         StopSearch();
+    else
+        hide();
 }
 
 void TSourceExptForm::closeEvent(QCloseEvent *event)

@@ -69,9 +69,6 @@ struct TSourceExptFormEnv {
     const toolbox::Clock *Clock = nullptr;                // the search's clock; null: the system's
 };
 
-// Set while a search runs (library-wide; one search at a time).
-extern bool Searching;
-
 // Name of the settings file for an IDE version: "trovix2.ini" or "trovix3.ini".
 std::string SettingsFileName(int ideVersion);
 
@@ -129,6 +126,9 @@ public:
 
     // The running search thread, or null.
     TSearchThread *SearchThread() const { return Thread.data(); }
+    // From the start of a search to its SearchDone: Close then cancels, and
+    // no second search starts in this window.
+    bool IsSearching() const { return Searching; }
     QString StatusBarText() const;
     QAbstractItemModel *ResultModel() const;
 
@@ -211,6 +211,7 @@ private:
     std::unique_ptr<toolbox::IniFile> IniFile;
     TResultModel *Model = nullptr;
     QPointer<TSearchThread> Thread;
+    bool Searching = false;
     QWidget *PopupComponent = nullptr;
     QLabel *StatusPanel = nullptr;
     int UpdateDepth = 0;

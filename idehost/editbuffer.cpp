@@ -8,27 +8,78 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <algorithm>
-#include <cstring>
-
 namespace idehost {
 
-void TEditBuffer::Attach(TEditPage *page) { Page = page; }
+void TEditBuffer::Attach(TEditPage *page, std::function<std::string()> textOf)
+{
+    Page = page;
+    TextOf = std::move(textOf);
+    Changed();
+}
 
 TEditPage *TEditBuffer::EditPage() const { return static_cast<TEditPage *>(Page.data()); }
 
-int TEditBuffer::GetText(int offset, char *buffer, int count)
+void TEditBuffer::Changed()
 {
-    // In the main thread the page may hold edits the copy has not seen yet.
-    if (Stale && QThread::currentThread() == QCoreApplication::instance()->thread())
-        if (TEditPage *page = EditPage())
-            page->RefreshBuffer();
     std::lock_guard lock(Mutex);
-    if (offset < 0 || count <= 0 || size_t(offset) >= Text.size())
-        return 0;
-    const size_t n = std::min(Text.size() - size_t(offset), size_t(count));
-    std::memcpy(buffer, Text.data() + offset, n);
-    return int(n);
+    ++Version;
+}
+
+void TEditBuffer::Publish()
+{
+    // Copied outside the lock: readers of the last snapshot go on meanwhile.
+    uint64_t version;
+    {
+        std::lock_guard lock(Mutex);
+        RequestPending = false;
+        if (!IsOpen || CurrentVersion == Version || !TextOf) {
+            Published.notify_all();
+            return;
+        }
+        version = Version;
+    }
+    auto text = std::make_shared<const std::string>(TextOf());
+    std::lock_guard lock(Mutex);
+    // Only the main thread changes the document, so it is still that version.
+    Current = std::move(text);
+    CurrentVersion = version;
+    Published.notify_all();
+}
+
+TEditBuffer::Text TEditBuffer::Snapshot(std::chrono::milliseconds patience)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        Publish();
+        std::lock_guard lock(Mutex);
+        return IsOpen ? Current : nullptr;
+    }
+    std::unique_lock lock(Mutex);
+    const uint64_t wanted = Version;
+    if (IsOpen && CurrentVersion < wanted && !Abandoned) {
+        if (!RequestPending) {
+            RequestPending = true;
+            // The application object lives as long as the main thread runs
+            // events; the buffer may be gone by the time it is asked.
+            QMetaObject::invokeMethod(
+                app,
+                [weak = std::weak_ptr<TEditBuffer>(shared_from_this())] {
+                    if (auto buffer = weak.lock())
+                        buffer->Publish();
+                },
+                Qt::QueuedConnection);
+        }
+        Published.wait_for(lock, patience,
+                           [&] { return !IsOpen || CurrentVersion >= wanted || Abandoned; });
+    }
+    return IsOpen ? Current : nullptr;
+}
+
+void TEditBuffer::AbandonWaits(bool abandon)
+{
+    std::lock_guard lock(Mutex);
+    Abandoned = abandon;
+    Published.notify_all();
 }
 
 toolbox::ide::TEditPos TEditBuffer::GetPos(int index) const
@@ -43,13 +94,6 @@ bool TEditBuffer::Open() const
     return IsOpen;
 }
 
-void TEditBuffer::SetText(std::string text)
-{
-    std::lock_guard lock(Mutex);
-    Text = std::move(text);
-    Stale = false;
-}
-
 void TEditBuffer::SetPos(int index, toolbox::ide::TEditPos pos)
 {
     std::lock_guard lock(Mutex);
@@ -61,8 +105,9 @@ void TEditBuffer::Close()
 {
     std::lock_guard lock(Mutex);
     IsOpen = false;
-    Text.clear();
-    Stale = false;
+    Current.reset(); // readers still holding it keep their version
+    TextOf = nullptr;
+    Published.notify_all();
 }
 
 std::string THostFiles::Normalise(const std::string &fileName)
@@ -126,6 +171,13 @@ std::vector<THostFiles::Unit> THostFiles::Units() const
 {
     std::lock_guard lock(Mutex);
     return ProjectUnits;
+}
+
+void THostFiles::AbandonWaits(bool abandon)
+{
+    std::lock_guard lock(Mutex);
+    for (const auto &[name, buffer] : Buffers)
+        buffer->AbandonWaits(abandon);
 }
 
 } // namespace idehost

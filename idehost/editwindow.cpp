@@ -20,7 +20,6 @@
 #include <QTabBar>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +41,19 @@ QFont editorFont()
 }
 
 } // namespace
+
+// Every change of the text, whatever made it (typing, undo, a load, a
+// replace), tells the buffer that its snapshot is out of date.
+class TEditPage::TextWatch : public toolbox::MemoTextListener {
+public:
+    TextWatch(toolbox::MemoText &text, TEditPage &page) : Text(text), Page(page) { Text.addListener(this); }
+    ~TextWatch() override { Text.removeListener(this); }
+    void paragraphsReplaced(int, int, int) override { Page.EditBuffer->Changed(); }
+
+private:
+    toolbox::MemoText &Text;
+    TEditPage &Page;
+};
 
 TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highlighter, QWidget *parent)
     : QWidget(parent), Name(fileName),
@@ -74,8 +86,9 @@ TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highligh
     pmmoEdit->setHighlighter(highlighter);
     setFocusProxy(pmmoEdit);
 
-    EditBuffer->Attach(this);
-    connect(pmmoEdit, &TPlusMemo::changed, this, &TEditPage::ScheduleRefresh);
+    AttachBuffer();
+    Watch = std::make_unique<TextWatch>(pmmoEdit->memoText(), *this);
+    connect(pmmoEdit, &TPlusMemo::changed, this, [this] { EditBuffer->Changed(); });
     connect(pmmoEdit, &TPlusMemo::OnSelMove, this, [this] {
         UpdatePositions();
         Q_EMIT stateChanged();
@@ -84,7 +97,16 @@ TEditPage::TEditPage(const QString &fileName, toolbox::TOOPHighlighter *highligh
     connect(pmmoEdit, &TPlusMemo::modifiedChanged, this, [this](bool) { Q_EMIT stateChanged(); });
 }
 
-TEditPage::~TEditPage() { EditBuffer->Close(); }
+TEditPage::~TEditPage()
+{
+    Watch.reset(); // before the memo and its text go
+    EditBuffer->Close();
+}
+
+void TEditPage::AttachBuffer()
+{
+    EditBuffer->Attach(this, [this] { return DocumentText(); });
+}
 
 bool TEditPage::Modified() const { return pmmoEdit->modified(); }
 
@@ -98,7 +120,7 @@ void TEditPage::Load()
     }
     pmmoEdit->loadFromBytes(bytes);
     pmmoEdit->setModified(false);
-    RefreshBuffer();
+    EditBuffer->Changed();
     UpdatePositions();
 }
 
@@ -118,8 +140,7 @@ void TEditPage::SaveAs(const QString &fileName)
         // The buffer is named by its file; a renamed page gets a new one.
         EditBuffer->Close();
         EditBuffer = std::make_shared<TEditBuffer>(toLocal(fileName));
-        EditBuffer->Attach(this);
-        RefreshBuffer();
+        AttachBuffer();
         UpdatePositions();
     }
     Q_EMIT stateChanged();
@@ -138,26 +159,11 @@ void TEditPage::SetPos(int index, toolbox::ide::TEditPos pos)
     UpdatePositions();
 }
 
-void TEditPage::RefreshBuffer()
+std::string TEditPage::DocumentText() const
 {
-    RefreshPending = false;
     // The IDE's buffer joins lines with CR LF whatever the file's own line ends.
     const toolbox::MemoText &text = pmmoEdit->memoText();
-    EditBuffer->SetText(text.textBetween({0, 0}, text.endPos()));
-}
-
-void TEditPage::ScheduleRefresh()
-{
-    // Edits come in bursts: one copy per turn of the event loop. Until then a
-    // reader in the main thread refreshes the copy itself.
-    EditBuffer->MarkStale();
-    if (RefreshPending)
-        return;
-    RefreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (RefreshPending)
-            RefreshBuffer();
-    });
+    return text.textBetween({0, 0}, text.endPos());
 }
 
 void TEditPage::UpdatePositions()

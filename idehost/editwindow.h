@@ -55,21 +55,22 @@ public:
 
     // Caret (index 0) or top line (index 1), 1-based as the tool services use them.
     void SetPos(int index, toolbox::ide::TEditPos pos);
-    // Copies the text into the buffer that other threads read.
-    void RefreshBuffer();
+    // The document as the IDE's buffer holds it: lines joined by CR LF.
+    std::string DocumentText() const;
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    void ScheduleRefresh();
+    class TextWatch;
+    void AttachBuffer();
     void UpdatePositions();
 
     QString Name;
     toolbox::TPlusGutter *pgutEdit;
     toolbox::TPlusMemo *pmmoEdit;
     std::shared_ptr<TEditBuffer> EditBuffer;
-    bool RefreshPending = false;
+    std::unique_ptr<TextWatch> Watch;
 };
 
 } // namespace idehost

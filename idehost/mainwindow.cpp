@@ -88,7 +88,14 @@ TIdeMainWindow::~TIdeMainWindow()
 
 std::vector<TLoadResult> TIdeMainWindow::LoadExperts() { return Experts->LoadFromRegistry(); }
 
-void TIdeMainWindow::ReleaseExperts() { Experts->Shutdown(); }
+void TIdeMainWindow::ReleaseExperts()
+{
+    // An expert's search thread may wait for a snapshot while the expert,
+    // in this thread, waits for the search to end.
+    HostFiles.AbandonWaits(true);
+    Experts->Shutdown();
+    HostFiles.AbandonWaits(false);
+}
 
 QAction *TIdeMainWindow::Action(const char *name) const { return findChild<QAction *>(QLatin1String(name)); }
 

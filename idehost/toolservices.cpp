@@ -3,19 +3,30 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace toolbox::ide;
 
 namespace idehost {
 
 namespace {
 
+// Reads the one version of the document it was created with.
 class HostReader : public TIEditReader {
 public:
-    explicit HostReader(std::shared_ptr<TEditBuffer> b) : Buffer(std::move(b)) {}
-    int GetText(int position, char *buffer, int count) override { return Buffer->GetText(position, buffer, count); }
+    explicit HostReader(TEditBuffer::Text text) : Text(std::move(text)) {}
+    int GetText(int position, char *buffer, int count) override
+    {
+        if (!Text || position < 0 || count <= 0 || size_t(position) >= Text->size())
+            return 0;
+        const size_t n = std::min(Text->size() - size_t(position), size_t(count));
+        std::memcpy(buffer, Text->data() + position, n);
+        return int(n);
+    }
 
 private:
-    std::shared_ptr<TEditBuffer> Buffer;
+    const TEditBuffer::Text Text;
 };
 
 class HostView : public TIEditView {
@@ -45,7 +56,7 @@ public:
             return nullptr;
         return std::make_shared<HostView>(Services, Buffer);
     }
-    std::shared_ptr<TIEditReader> CreateReader() override { return std::make_shared<HostReader>(Buffer); }
+    std::shared_ptr<TIEditReader> CreateReader() override { return std::make_shared<HostReader>(Buffer->Snapshot()); }
 
 private:
     THostToolServices &Services;

@@ -2,15 +2,18 @@
 // sources (every .pas file of its folder, concatenated).
 //
 // 1. Whole process against whole process: tessaro-export (HTML) and KDE's
-//    kate-syntax-highlighter (-s Pascal -f html) on the same file.
+//    kate-syntax-highlighter (-s Pascal -f html) on the same files, run in
+//    turn, time and peak memory: the sources, the same repeated to 50 MB,
+//    and 5 MB of lines of nothing but ranges ('', {}, $, }{).
 // 2. In process: a full highlight, then one keystroke at the top, middle and
 //    end of the text (the edit hooks plus the lazy sweep of a screenful).
 // 3. Lines that once made the passes quadratic, 5 MB each, as one line and as
 //    the same text in 100-byte lines: a full highlight against 5 MB of the
 //    ordinary source, and one keystroke in the middle.
 //
-// Usage: highlight_bench [--runs N] [--lines-only] [FILE]   (FILE defaults to the concatenation)
+// Usage: highlight_bench [--runs N] [--lines-only | --export-only] [FILE]   (FILE defaults to the concatenation)
 // --lines-only: just the full highlights of ordinary source and the pathological lines.
+// --export-only: just the whole-process rows.
 #include "toolbox/highlight/oophilit.h"
 #include "toolbox/atomicfile.h"
 
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -41,22 +45,32 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Runs a program with its arguments (no shell) and returns the wall time, or
-// a negative value when it could not run or failed.
-double runProcess(const std::vector<std::string> &args)
+struct ProcessRun {
+    double seconds = -1;  // negative when it could not run or failed
+    double peakMB = 0;    // its largest resident size
+};
+
+// Runs a program with its arguments (no shell): its wall time and peak
+// memory. The peak is GNU time's: a child of this process would be charged
+// with this process's own peak, which the kernel counts in at the exec.
+ProcessRun runProcess(const std::vector<std::string> &command, const fs::path &tmp)
 {
+    const std::string peakFile = (tmp / "peak").string();
+    std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
     auto t0 = Clock::now();
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
     int status = 0;
     if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return seconds(Clock::now() - t0);
+        return {};
+    const double t = seconds(Clock::now() - t0);
+    return {t, std::atof(readFileBytes(peakFile).c_str()) / 1024.0};
 }
 
 std::string buildCorpus(const fs::path &dir, const fs::path &out)
@@ -154,12 +168,97 @@ void pathologicalLines(TOOPHighlighter &h, const std::string &source, int runs, 
                 t, t / tOrdinary);
 }
 
+// tessaro-export and kate-syntax-highlighter in turn on one file: the
+// medians of their times and peak memories. False when one failed.
+bool exportRow(const std::string &name, const fs::path &file, const fs::path &tmp, int runs, double &ours,
+               double &oursMB, double &kate, double &kateMB)
+{
+    const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+    std::vector<double> t, tm, k, km;
+    for (int r = 0; r < runs; ++r) {
+        const ProcessRun a =
+            runProcess({(self / "tessaro-export").string(), "-o", (tmp / "ours.html").string(), file.string()}, tmp);
+        const ProcessRun b = runProcess({"/usr/bin/kate-syntax-highlighter", "-s", "Pascal", "-f", "html", "-o",
+                                         (tmp / "kate.html").string(), file.string()},
+                                        tmp);
+        if (a.seconds < 0 || b.seconds < 0) {
+            std::fprintf(stderr, "highlight_bench: %s: a process failed (tessaro-export %.3f, kate-syntax-highlighter %.3f)\n",
+                         name.c_str(), a.seconds, b.seconds);
+            return false;
+        }
+        t.push_back(a.seconds);
+        tm.push_back(a.peakMB);
+        k.push_back(b.seconds);
+        km.push_back(b.peakMB);
+    }
+    ours = median(t);
+    oursMB = median(tm);
+    kate = median(k);
+    kateMB = median(km);
+    std::printf("%s: tessaro-export %.3f s %.1f MB, kate-syntax-highlighter %.3f s %.1f MB\n", name.c_str(), ours, oursMB,
+                kate, kateMB);
+    return true;
+}
+
+// The whole-process rows: ordinary source as it is and repeated to 50 MB,
+// then lines of nothing but ranges, against the peer and against ordinary
+// source of the same size.
+bool exportRows(const std::string &source, const std::string &file, const fs::path &tmp, int runs)
+{
+    double t, tm, k, km;
+    std::printf("whole-file HTML export, medians of %d runs in turn:\n", runs);
+    if (!exportRow("the sources", file, tmp, runs, t, tm, k, km))
+        return false;
+    std::printf("RATIO export speed (kate time / our time): %.2f x  (target >= 3)\n", k / t);
+    std::string big;
+    while (big.size() < 50'000'000)
+        big += source;
+    writeFileAtomically((tmp / "fpc-50.pas").string(), big);
+    big = std::string();
+    if (!exportRow("the sources repeated to 50 MB", tmp / "fpc-50.pas", tmp, runs, t, tm, k, km))
+        return false;
+    std::printf("RATIO export speed, 50 MB (kate time / our time): %.2f x  (target >= 3)\n", k / t);
+    std::printf("RATIO export memory, 50 MB (ours / kate's): %.2f  (target <= 2, plus the longest line)\n", tm / km);
+    fs::remove(tmp / "fpc-50.pas");
+
+    const size_t size = 5'000'000;
+    std::string ordinary;
+    while (ordinary.size() < size)
+        ordinary += source;
+    ordinary.resize(ordinary.rfind('\n', size) + 1);
+    writeFileAtomically((tmp / "ordinary.pas").string(), ordinary);
+    double tOrdinary;
+    if (!exportRow("5 MB of ordinary source", tmp / "ordinary.pas", tmp, runs, tOrdinary, tm, k, km))
+        return false;
+    struct Kind {
+        const char *name, *unit;
+        size_t lineLength;
+    } kinds[] = {{"''", "''", 100}, {"{}", "{}", 100}, {"$", "$", 100}, {"}{", "}{", 2}};
+    for (const Kind &kind : kinds) {
+        std::string text = kind.lineLength == 2 ? "{" : "";
+        while (text.size() < size) {
+            for (size_t n = 0; n < kind.lineLength; n += std::strlen(kind.unit))
+                text += kind.unit;
+            text += "\r\n";
+        }
+        writeFileAtomically((tmp / "lines.pas").string(), text);
+        const std::string name = "5 MB of '" + std::string(kind.name) + "' in " + std::to_string(kind.lineLength) + "-byte lines";
+        if (!exportRow(name, tmp / "lines.pas", tmp, runs, t, tm, k, km))
+            return false;
+        std::printf("RATIO %s (kate time / our time): %.2f x  (target >= 1); to ordinary source: %.2f  (target <= 3)\n",
+                    kind.name, k / t, t / tOrdinary);
+    }
+    fs::remove(tmp / "lines.pas");
+    fs::remove(tmp / "ordinary.pas");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int runs = 3;
-    bool linesOnly = false;
+    bool linesOnly = false, exportOnly = false;
     std::string file;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -167,6 +266,8 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--lines-only")
             linesOnly = true;
+        else if (a == "--export-only")
+            exportOnly = true;
         else
             file = a;
     }
@@ -196,26 +297,14 @@ int main(int argc, char **argv)
     }
 
     // 1. Whole processes.
-    fs::path self = fs::canonical("/proc/self/exe").parent_path();
-    std::string exporter = (self / "tessaro-export").string();
-    std::vector<double> ours, kate;
-    for (int r = 0; r < runs; ++r) {
-        double t = runProcess({exporter, "-o", (tmp / "ours.html").string(), file});
-        double k = runProcess({"kate-syntax-highlighter", "-s", "Pascal", "-f", "html", "-o",
-                               (tmp / "kate.html").string(), file});
-        if (t < 0 || k < 0) {
-            std::fprintf(stderr, "highlight_bench: a process failed (%s: %.3f, kate-syntax-highlighter: %.3f)\n",
-                         exporter.c_str(), t, k);
-            fs::remove_all(tmp);
-            return 1;
-        }
-        ours.push_back(t);
-        kate.push_back(k);
+    if (!exportRows(data, file, tmp, runs)) {
+        fs::remove_all(tmp);
+        return 1;
     }
-    double tOurs = median(ours), tKate = median(kate);
-    std::printf("whole-file HTML export, median of %d: tessaro-export %.3f s, kate-syntax-highlighter %.3f s\n", runs,
-                tOurs, tKate);
-    std::printf("RATIO export speed (kate time / our time): %.2f x  (target >= 2)\n", tKate / tOurs);
+    if (exportOnly) {
+        fs::remove_all(tmp);
+        return 0;
+    }
 
     // 2. In process.
     std::vector<double> full;

@@ -71,9 +71,9 @@ private:
     double Previous = -1;
 };
 
-void waitIdle()
+void waitIdle(const TSourceExptForm &form)
 {
-    while (Searching)
+    while (form.IsSearching())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -150,7 +150,7 @@ WindowRun windowSearch(const std::string &folder, const std::string &word, bool 
     StallMeter stall;
     const double start = clock.Now();
     form.SearchBtnClick();
-    waitIdle();
+    waitIdle(form);
     const double end = clock.Now();
     std::printf("  (window) searched\n");
     return {end - start, end - clock.Last, stall.Longest, treeLines(form)};
@@ -170,7 +170,7 @@ double cancelLatency(const std::string &folder, const std::string &word, long &l
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     t.restart();
     form.CloseBtn->click();
-    waitIdle();
+    waitIdle(form);
     const double latency = t.nsecsElapsed() / 1e6;
     linesAtStop = treeLines(form);
     if (form.StatusBarText() != QStringLiteral("Search cancelled"))
@@ -209,7 +209,7 @@ int shots(const QString &out, const std::string &folder, const std::string &word
     form.move(40, 40);
     form.ShowAndRaise();
     form.SearchBtnClick();
-    waitIdle();
+    waitIdle(form);
     const QAbstractItemModel *m = form.ResultModel();
     for (int r : {0, 2})
         if (r < m->rowCount())

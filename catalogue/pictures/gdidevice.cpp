@@ -398,7 +398,22 @@ void Device::fillWithBrush(const QPainterPath &device, const Brush &brush)
         return;
     // Hatches and patterns keep their size on the output, as on a screen.
     m_p.setTransform(QTransform());
-    const QPainterPath out = m_out.map(device);
+    QPainterPath out = m_out.map(device);
+    // Qt's rasterizer can take seconds over a path millions of pixels across (a
+    // world transform that blows a figure up), although little of it shows: such
+    // a path is cut to a margin around the output first. The cut lies outside
+    // the output, so what shows is the same.
+    constexpr double kHuge = 1 << 15, kMargin = 16;
+    const QRectF bounds = out.controlPointRect();
+    if (bounds.width() > kHuge || bounds.height() > kHuge) {
+        const QRectF room = m_outputClip.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+        if (!room.contains(bounds)) {
+            QPainterPath cut;
+            cut.addRect(room);
+            out = out.intersected(cut); // keeps the area the fill rule made
+
+        }
+    }
     if (brush.style == BS_HATCHED && brush.hatch < 6 && m_state.bkMode == 2)
         m_p.fillPath(out, m_state.bkColour);
     m_p.fillPath(out, deviceBrush(brush));

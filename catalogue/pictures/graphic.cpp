@@ -23,12 +23,10 @@ QImage toQImage(const TDecodedImage &d)
     return image;
 }
 
-QImage iconImage(const std::string &data)
+} // namespace
+
+QImage DecodeIconImage(const TIconImage &chosen)
 {
-    std::vector<TIconImage> images;
-    if (!ParseIconFile(data, images))
-        throw EInvalidGraphic(kIconNotValid);
-    const TIconImage &chosen = images[ChooseIconImage(images)];
     if (chosen.png) {
         QImage png;
         if (!png.loadFromData(reinterpret_cast<const uchar *>(chosen.data.data()), int(chosen.data.size()), "PNG"))
@@ -39,6 +37,16 @@ QImage iconImage(const std::string &data)
     if (!DecodeIconDib(chosen, decoded))
         throw EInvalidGraphic(kIconNotValid);
     return toQImage(decoded);
+}
+
+namespace {
+
+QImage iconImage(const std::string &data)
+{
+    std::vector<TIconImage> images;
+    if (!ParseIconFile(data, images))
+        throw EInvalidGraphic(kIconNotValid);
+    return DecodeIconImage(images[ChooseIconImage(images)]);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "toolbox/testing.h"
 
 #include <QBuffer>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <QGuiApplication>
 #include <QClipboard>
@@ -368,4 +370,18 @@ TEST(Pictures, AnEnhancedMetafileSavedAsWmfIsAWindowsMetafileThatDrawsTheSame)
         const QImage b = RenderGraphic(TGraphic(wmf), QSize(), Qt::white).scaled(size);
         EXPECT_LT(compare(a, b).mean, 6) << name;
     }
+}
+
+TEST(Pictures, AFigureBlownUpMillionsOfPixelsDrawsAtOnce)
+{
+    // check1.emf's world transform makes a polygon 8 million pixels across at
+    // 64 x 128: Qt's rasterizer spent about a second on it, a file manager's
+    // thumbnailer gives up after two. Cut to the output, it takes milliseconds
+    // and draws the same.
+    const TGraphic graphic(fromCorpus("emf/check1.emf"));
+    const std::clock_t start = std::clock();
+    const QImage drawn = RenderGraphic(graphic, QSize(64, 128), Qt::white);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    EXPECT_LT(seconds, 0.3);
+    EXPECT_EQ(drawn.size(), QSize(64, 128));
 }

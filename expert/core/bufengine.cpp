@@ -607,8 +607,8 @@ void TSearchEngine::SearchFinished()
         View.SetStatusText(CountsText(Request.MatchCount, Request.FileCount, true));
     }
     View.SetStatusText(View.StatusText() +
-                       toolbox::format(" (%lld lines, %.2f seconds)", static_cast<long long>(TotalLines.load()),
-                                       ElapsedTicks.load() * 0.001));
+                       toolbox::format(" (%lld lines, %.2f seconds)", static_cast<long long>(TotalLines),
+                                       ElapsedTicks * 0.001));
     if (Request.FileCount == 0)
         View.SetStatusText("No matches found for \"" + Request.SearchText + '"');
     if (Stop.load())

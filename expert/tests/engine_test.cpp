@@ -95,7 +95,7 @@ protected:
     {
         TSearchEngine engine(info, View, tools, Clock);
         engine.Execute();
-        Lines = TotalLines;
+        Lines = engine.LinesSearched();
         Matches = engine.Info().MatchCount;
         Files = engine.Info().FileCount;
     }
@@ -116,6 +116,33 @@ protected:
 };
 
 } // namespace
+
+// Two searches in one process: the second runs to its end while the first
+// waits to report, and each reports its own lines.
+TEST_F(TrovixEngine, EachSearchCountsItsOwnLines)
+{
+    fs::create_directory(Root + "/other");
+    Write("other/long.pas", std::string(100, '\n'));
+    TSearchInfo otherInfo = Request("key");
+    otherInfo.FileSpec = Root + "/other";
+    RecordingView otherView;
+    TSearchEngine other(otherInfo, otherView, nullptr, Clock);
+    TSearchEngine engine(Request("key"), View, nullptr, Clock);
+    bool otherRan = false;
+    engine.Synchronize = [&](const std::function<void()> &fn) {
+        if (!otherRan) {
+            otherRan = true;
+            other.Execute();
+        }
+        fn();
+    };
+    engine.Execute();
+    ASSERT_TRUE(otherRan);
+    EXPECT_EQ(View.Status, "3 matches in 2 files for \"key\"  (10 lines, 0.25 seconds)");
+    EXPECT_EQ(otherView.Status, "No matches found for \"key\"");
+    EXPECT_EQ(engine.LinesSearched(), 10);
+    EXPECT_EQ(other.LinesSearched(), 101);
+}
 
 TEST_F(TrovixEngine, ResultsAndStatusDeliveredAtTheEnd)
 {
@@ -412,7 +439,7 @@ TEST_F(TrovixEngine, SeveralWorkersDeliverInListOrder)
         engine.Execute();
         EXPECT_EQ(View.Tree, many.Tree) << "mode " << mode;
         EXPECT_EQ(engine.Info().MatchCount, 90) << "mode " << mode; // 15 x (1 + 2 + 3)
-        EXPECT_EQ(TotalLines, 60 + 120000 + 90) << "mode " << mode; // one per file, filler, matches
+        EXPECT_EQ(engine.LinesSearched(), 60 + 120000 + 90) << "mode " << mode; // one per file, filler, matches
         EXPECT_EQ(View.Brackets, 0);
     }
 }
@@ -477,7 +504,8 @@ TEST_F(TrovixEngine, ThreadHandsOverInBatchesInListOrder)
     EXPECT_EQ(View.Tree, many.Tree);
     EXPECT_EQ(View.Expanded, 90); // each file node once
     EXPECT_EQ(View.Selected, 89);
-    EXPECT_EQ(View.Status, "180 matches in 90 files for \"key\" (" + std::to_string(TotalLines.load()) + " lines, 0.25 seconds)");
+    // One line per file, 24 x 10,000 filler lines, 180 matching lines.
+    EXPECT_EQ(View.Status, "180 matches in 90 files for \"key\" (240300 lines, 0.25 seconds)");
     for (QThread *t : View.Threads)
         EXPECT_EQ(t, QThread::currentThread());
 }

@@ -321,7 +321,7 @@ TEST_F(WindowTest, CloseDuringASearchDoesNothingWhileEscapeCancels)
     f.cbFileList->setEditText("project");
     f.SearchBtnClick();
     tools.WaitEntered();
-    EXPECT_TRUE(Searching);
+    EXPECT_TRUE(f.IsSearching());
     EXPECT_EQ(f.CloseBtn->text(), "&Cancel");
     EXPECT_EQ(f.StatusBarText(), "Searching...press ESC to cancel");
     EXPECT_FALSE(f.SearchBtn->isEnabled());
@@ -368,7 +368,6 @@ TEST_F(WindowTest, DestroyingTheWindowStopsAndJoinsTheSearch)
     tools.Release();
     f.reset();
     EXPECT_TRUE(thread.isNull());
-    EXPECT_FALSE(Searching);
     EXPECT_NE(Ini().find("SearchString=x"), std::string::npos);
 }
 
@@ -536,6 +535,49 @@ TEST_F(WindowTest, ExpandListExpandsTheFileNodes)
         EXPECT_TRUE(f.TV->isExpanded(m->index(0, 0)) && f.TV->isExpanded(m->index(1, 0))) << autoUpdate;
         Destroy();
     }
+}
+
+TEST_F(WindowTest, EachWindowKeepsItsOwnSearchState)
+{
+    BlockingTools tools;
+    tools.AddProjectUnit(Source("1.pas", "x\n"), "1");
+    TSourceExptFormEnv env = Env();
+    env.ToolServices = &tools;
+    auto blocked = std::make_unique<TSourceExptForm>(nullptr, env);
+    blocked->cbSearchProject->setChecked(true);
+    blocked->cbText->setEditText("x");
+    blocked->cbFileList->setEditText("p");
+    blocked->SearchBtnClick();
+    tools.WaitEntered();
+
+    // Another window (another copy of the expert) searches meanwhile.
+    const std::string a = Source("a.pas", "key\n");
+    TSourceExptForm &f = Create();
+    EXPECT_FALSE(f.IsSearching());
+    ASSERT_TRUE(RunSearch("key", QString::fromStdString(a)));
+    EXPECT_EQ(Tree(), (std::vector<std::string>{upper(a), "  key"}));
+    f.show();
+    f.close();
+    EXPECT_FALSE(f.isVisible()) << "this window is idle";
+    EXPECT_TRUE(blocked->IsSearching());
+
+    // The stopped window leaves nothing behind for the next one.
+    tools.Release();
+    blocked.reset();
+    Destroy();
+    TSourceExptForm &next = Create();
+    ASSERT_TRUE(RunSearch("key", QString::fromStdString(a)));
+    EXPECT_EQ(next.StatusBarText().toStdString(), "1 match in 1 file for \"key\" (2 lines, 0.25 seconds)");
+}
+
+TEST_F(WindowTest, CloseButtonActsByStateNotByCaption)
+{
+    TSourceExptForm &f = Create();
+    f.show();
+    f.CloseBtn->setText(QStringLiteral("Close")); // another caption, as a translation would have
+    f.CloseBtn->click();
+    EXPECT_FALSE(f.isVisible()) << "idle: the window hides";
+    EXPECT_EQ(f.StatusBarText(), "");
 }
 
 // Expanded nodes are kept by the view as persistent indexes: with 20,000 file

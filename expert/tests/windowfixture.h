@@ -41,7 +41,6 @@ public:
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { Searching = false; }
     void TearDown() override
     {
         Prop.reset();
@@ -96,9 +95,9 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (Searching && t.elapsed() < timeoutMs)
+        while (Form && Form->IsSearching() && t.elapsed() < timeoutMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return !Searching;
+        return !(Form && Form->IsSearching());
     }
     // The tree as text: file nodes, and "  " + line nodes.
     std::vector<std::string> Tree() const

@@ -16,7 +16,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 using namespace idehost;
@@ -49,6 +52,21 @@ std::string readBuffer(TIToolServices &s, const std::string &file)
     for (int got, offset = 0; (got = reader->GetText(offset, block, sizeof block)) > 0; offset += got)
         out.append(block, size_t(got));
     return out;
+}
+
+// Runs f in another thread while this one keeps turning the event loop, as
+// the IDE's main thread does while an expert's thread works.
+template <typename F>
+void inThread(F f)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        f();
+        done = true;
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    t.join();
 }
 
 QStringList captions(const QList<QAction *> &actions)
@@ -215,16 +233,14 @@ TEST(IdeHost, BuffersReadAsTheIdesFromAnyThread)
     EXPECT_EQ(readBuffer(h.services, h.src("Main.pas")),
               "unit Main;\r\ninterface\r\nvar Form1: TForm;\r\nimplementation\r\nend.\r\n");
 
-    // An edit is seen at once in the main thread, and by another thread once
-    // the event loop has turned.
+    // An edit is seen at once, in the main thread and in another.
     TEditPage *page = h.window.EditWindow()->CurrentPage();
     page->Memo()->setCaretOffset(0);
     page->Memo()->insertText("{x}");
     EXPECT_EQ(readBuffer(h.services, h.src("Main.pas")).substr(0, 16), "{x}unit Main;\r\ni");
     page->Memo()->insertText("{y}");
-    QApplication::processEvents();
     std::string fromThread;
-    std::thread([&] { fromThread = readBuffer(h.services, h.src("Main.pas")); }).join();
+    inThread([&] { fromThread = readBuffer(h.services, h.src("Main.pas")); });
     EXPECT_EQ(fromThread.substr(0, 9), "{x}{y}uni");
 
     // Positions: SetPos places the caret, GetPos reads it back, 1-based.
@@ -253,6 +269,82 @@ TEST(IdeHost, BuffersReadAsTheIdesFromAnyThread)
     EXPECT_EQ(editor->GetViewCount(), 0);
     char c;
     EXPECT_EQ(editor->CreateReader()->GetText(0, &c, 1), 0);
+}
+
+// A reader reads the document as it was when the reader was created, however
+// it is edited meanwhile: a search never sees half of one version and half of
+// another.
+TEST(IdeHost, ReaderSeesOneVersionWhileTheDocumentChanges)
+{
+    Host h;
+    ASSERT_TRUE(h.services.OpenFile(h.src("Main.pas")));
+    TEditPage *page = h.window.EditWindow()->CurrentPage();
+    ASSERT_NE(page, nullptr);
+    const std::string base = "unit Main;\r\ninterface\r\nvar Form1: TForm;\r\nimplementation\r\nend.\r\n";
+    auto editor = h.services.GetModuleInterface(h.src("Main.pas"))->GetEditorInterface();
+
+    // Read in another thread block by block; an edit lands after the first
+    // block, and the event loop turns before the rest is read.
+    auto reader = editor->CreateReader();
+    std::atomic<int> stage{0};
+    std::string read;
+    std::thread t([&] {
+        char block[7];
+        int offset = 0;
+        for (int got; (got = reader->GetText(offset, block, sizeof block)) > 0; offset += got) {
+            read.append(block, size_t(got));
+            if (stage == 0) {
+                stage = 1;
+                while (stage != 2)
+                    std::this_thread::yield();
+            }
+        }
+    });
+    while (stage != 1)
+        std::this_thread::yield();
+    page->Memo()->setCaretOffset(0);
+    page->Memo()->insertText("{edited}");
+    QApplication::processEvents();
+    stage = 2;
+    t.join();
+    EXPECT_EQ(read, base);
+    EXPECT_EQ(readBuffer(h.services, h.src("Main.pas")), "{edited}" + base);
+
+    // Readers made in another thread while the document keeps changing: each
+    // reads one whole version. Version k starts with "{k}...{1}".
+    std::set<std::string> versions{"{edited}" + base};
+    std::string prefix;
+    for (int k = 1; k <= 150; ++k) {
+        prefix = "{" + std::to_string(k) + "}" + prefix;
+        versions.insert(prefix + "{edited}" + base);
+    }
+    std::atomic<bool> editing{true}, searched{false};
+    std::vector<std::string> seen; // the searcher's until it has searched
+    std::thread searcher([&] {
+        while (editing || seen.empty()) {
+            auto r = h.services.GetModuleInterface(h.src("Main.pas"))->GetEditorInterface()->CreateReader();
+            std::string text;
+            char block[5];
+            for (int got, offset = 0; (got = r->GetText(offset, block, sizeof block)) > 0; offset += got) {
+                text.append(block, size_t(got));
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+            seen.push_back(std::move(text));
+        }
+        searched = true;
+    });
+    for (int k = 1; k <= 150; ++k) {
+        page->Memo()->setCaretOffset(0);
+        page->Memo()->insertText("{" + std::to_string(k) + "}");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    editing = false;
+    while (!searched)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    searcher.join();
+    ASSERT_FALSE(seen.empty());
+    for (const std::string &text : seen)
+        EXPECT_TRUE(versions.count(text)) << "a mixed read: " << text.substr(0, 80);
 }
 
 TEST(IdeHost, SaveKeepsLineEndsAndPromptsForChanges)

@@ -21,6 +21,8 @@ for p in "$@"; do
   case $p in
     tessaro|glyra|skalor|idehost)
       expected="$expected ./usr/share/applications/$p.desktop ./usr/share/icons/hicolor/scalable/apps/$p.svg" ;;
+    glyra-tool)
+      expected="$expected ./usr/share/thumbnailers/glyra.thumbnailer" ;;
   esac
 done
 for f in $expected; do

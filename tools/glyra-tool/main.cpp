@@ -6,6 +6,7 @@
 #include "glyra/lzrw.h"
 #include "glyra/picture.h"
 #include "render.h"
+#include "thumbnail.h"
 #include "toolcommon.h"
 #include "toolbox/ansi.h"
 #include "toolbox/version.h"
@@ -35,6 +36,8 @@ constexpr char kUsage[] =
     "  check DIR                     decode every record; exit code 1 when one is damaged\n"
     "  render FILE OUT.png [WxH]     draw a picture file to a PNG (fitted into WxH)\n"
     "  render DIR TOPIC ITEM OUT.png [WxH]  the same for a catalogue item\n"
+    "  thumbnail -s SIZE INPUT OUT.png  a file manager's thumbnail: fitted into SIZE,\n"
+    "                                transparent, within 2 s and 256 MiB\n"
     "TOPIC and ITEM are names, or #N for the N-th one counted from 1.\n";
 
 // Names are Windows-1252 bytes in the files and UTF-8 on the command line.
@@ -292,6 +295,8 @@ int run(const std::vector<std::string> &args)
     const std::string &cmd = args[0];
     if (cmd == "render")
         return cmdRender(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (cmd == "thumbnail")
+        return cmdThumbnail(std::vector<std::string>(args.begin() + 1, args.end()));
     const std::string &dir = args[1];
     if (cmd == "list" && args.size() == 2)
         return cmdList(dir);

@@ -3,9 +3,9 @@
 
 #include "toolbox/ansi.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
-#include <tuple>
+#include <cstring>
 #include <vector>
 
 namespace toolbox {
@@ -68,23 +68,25 @@ int appendUtf8Char(std::string &out, std::string_view text, int i)
 }
 
 // Appends text[from, to) through the table, plain stretches in one go.
-void appendHtml(std::string &out, std::string_view text, int from, int to, bool utf8)
+// Returns where it stopped: `to`, or after a character that began before it.
+size_t appendHtml(std::string &out, std::string_view text, size_t from, size_t to, bool utf8)
 {
     const ByteTable &bt = bytes();
-    int i = from;
+    size_t i = from;
     while (i < to) {
-        int j = i;
-        while (j < to && bt.htmlAsIs[uint8_t(text[size_t(j)])])
+        size_t j = i;
+        while (j < to && bt.htmlAsIs[uint8_t(text[j])])
             ++j;
-        out.append(text.data() + i, size_t(j - i));
+        out.append(text.data() + i, j - i);
         if (j < to) {
-            if (utf8 && uint8_t(text[size_t(j)]) >= 0x80)
-                j += appendUtf8Char(out, text, j);
+            if (utf8 && uint8_t(text[j]) >= 0x80)
+                j += size_t(appendUtf8Char(out, text, int(j)));
             else
-                out += bt.html[uint8_t(text[size_t(j++)])];
+                out += bt.html[uint8_t(text[j++])];
         }
         i = j;
     }
+    return i;
 }
 
 // A TColor as #RRGGBB; system colours (high byte set) have no fixed value here.
@@ -102,10 +104,6 @@ struct Look {
     uint8_t style = 0;
     uint32_t background = 0, foreground = 0;
     bool plain() const { return style == 0 && background == 0 && foreground == 0; }
-    friend bool operator<(const Look &a, const Look &b)
-    {
-        return std::tie(a.style, a.background, a.foreground) < std::tie(b.style, b.background, b.foreground);
-    }
     friend bool operator==(const Look &, const Look &) = default;
 };
 
@@ -148,80 +146,135 @@ std::string cssFor(const Look &l)
 const char kPreStyle[] =
     "font-family:'Courier New','Liberation Mono',monospace;tab-size:8;background:#FFFFFF;color:#000000;";
 
+// Output is handed on in pieces of about this size; a long line's text in
+// steps of this many bytes.
+constexpr size_t kPiece = size_t(64) << 10;
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// HTML
+
+HtmlWriter::HtmlWriter(HtmlOptions options, OutputSink sink) : m_options(std::move(options)), m_sink(std::move(sink))
+{
+    m_buffer.reserve(2 * kPiece);
+}
+
+void HtmlWriter::flushIfFull()
+{
+    if (m_buffer.size() >= kPiece) {
+        m_sink(m_buffer);
+        m_buffer.clear();
+    }
+}
+
+void HtmlWriter::begin()
+{
+    if (m_options.fragment) {
+        m_buffer += "<pre class=\"tessaro\" style=\"";
+        m_buffer += kPreStyle;
+        m_buffer += "\">";
+        return;
+    }
+    m_buffer += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    const std::string &title = m_options.title;
+    appendHtml(m_buffer, title, 0, title.size(), detectEncoding(title).encoding == TextEncoding::Utf8);
+    m_buffer += "</title>\n<style>\npre.tessaro { ";
+    m_buffer += kPreStyle;
+    m_buffer += " }\n";
+    for (const HtmlClass &c : m_options.classes)
+        m_buffer += "pre.tessaro .tx-" + c.name + " { " + cssFor(Look{c.style, c.background, c.foreground}) + " }\n";
+    m_buffer += "</style>\n</head>\n<body>\n<pre class=\"tessaro\">";
+}
+
+int HtmlWriter::tagFor(const MemoText &m, uint32_t id)
+{
+    if (id < m_tagOf.size() && m_tagOf[id] >= 0)
+        return m_tagOf[id];
+    if (id >= m_tagOf.size())
+        m_tagOf.resize(size_t(id) + 1, -1);
+    const THighlightState &s = m.state(id);
+    const Look l = lookOf(s);
+    const char *name = m_options.className ? m_options.className(s) : nullptr;
+    std::string tag;
+    if (name) {
+        const HtmlClass *rule = nullptr;
+        if (!m_options.fragment)
+            for (const HtmlClass &c : m_options.classes)
+                if (c.name == name)
+                    rule = &c;
+        tag = "<span class=\"tx-" + std::string(name) + "\"";
+        if (!rule || !(Look{rule->style, rule->background, rule->foreground} == l))
+            tag += " style=\"" + cssFor(l) + "\"";
+        tag += '>';
+    } else if (!l.plain()) {
+        tag = "<span style=\"" + cssFor(l) + "\">";
+    }
+    // States that look alike share one tag, so that their text shares a span.
+    auto it = std::find(m_tags.begin(), m_tags.end(), tag);
+    if (it == m_tags.end())
+        it = m_tags.insert(m_tags.end(), std::move(tag));
+    return m_tagOf[id] = int(it - m_tags.begin());
+}
+
+void HtmlWriter::paragraph(const MemoText &m, int par, bool utf8)
+{
+    if (!m_first)
+        m_buffer += '\n';
+    m_first = false;
+    const std::string_view text = m.paragraphText(par);
+    int open = -1;
+    m.forEachRunId(par, [&](int from, int to, uint32_t id) {
+        const int tag = tagFor(m, id);
+        if (tag != open) {
+            if (open >= 0 && !m_tags[size_t(open)].empty())
+                m_buffer += "</span>";
+            m_buffer += m_tags[size_t(tag)];
+            open = tag;
+        }
+        // A long run goes out in pieces.
+        for (size_t i = size_t(from); i < size_t(to);) {
+            i = appendHtml(m_buffer, text, i, std::min(size_t(to), i + kPiece), utf8);
+            flushIfFull();
+        }
+    });
+    if (open >= 0 && !m_tags[size_t(open)].empty())
+        m_buffer += "</span>";
+    flushIfFull();
+}
+
+void HtmlWriter::end()
+{
+    m_buffer += m_options.fragment ? "</pre>\n" : "</pre>\n</body>\n</html>\n";
+    m_sink(m_buffer);
+    m_buffer.clear();
+}
+
+HtmlOptions pascalHtmlOptions(const TOOPHighlighter &h, std::string title, bool fragment)
+{
+    HtmlOptions o;
+    o.title = std::move(title);
+    o.fragment = fragment;
+    o.className = &TOOPHighlighter::ClassName;
+    for (const auto &[name, info] : h.NamedClasses())
+        o.classes.push_back({name, info->EngineStyle(), info->Background(), info->Foreground()});
+    return o;
+}
 
 std::string exportHtml(const MemoText &m, const HtmlOptions &options)
 {
-    // The opening tag of each state's text ("" for code text), made once per
-    // state; the style sheet holds one rule per class, with the look of its
-    // first text (text of a class drawn otherwise carries its own style).
-    std::vector<int> tagOf;  // by state id: index into tags, -1 not yet made
-    std::vector<std::string> tags;
-    std::map<std::string, Look> classLooks;
-    std::vector<std::string> classOrder;
-    auto tagFor = [&](uint32_t id) -> const std::string & {
-        if (id >= tagOf.size())
-            tagOf.resize(size_t(id) + 1, -1);
-        if (tagOf[id] < 0) {
-            const THighlightState &s = m.state(id);
-            const Look l = lookOf(s);
-            const char *name = options.className ? options.className(s) : nullptr;
-            std::string tag;
-            if (name) {
-                auto [it, added] = classLooks.emplace(name, l);
-                if (added)
-                    classOrder.push_back(name);
-                tag = "<span class=\"tx-" + std::string(name) + "\"";
-                if (options.fragment || !(it->second == l))
-                    tag += " style=\"" + cssFor(l) + "\"";
-                tag += '>';
-            } else if (!l.plain()) {
-                tag = "<span style=\"" + cssFor(l) + "\">";
-            }
-            tagOf[id] = int(tags.size());
-            tags.push_back(std::move(tag));
-        }
-        return tags[size_t(tagOf[id])];
-    };
-
-    const bool utf8 = m.encoding() == TextEncoding::Utf8;
-    std::string body;
-    body.reserve(size_t(m.textLength()) * 2);
-    for (int p = 0; p < m.paragraphCount(); ++p) {
-        if (p)
-            body += '\n';
-        const std::string_view text = m.paragraphText(p);
-        m.forEachRunId(p, [&](int from, int to, uint32_t id) {
-            const std::string &tag = tagFor(id);
-            body += tag;
-            appendHtml(body, text, from, to, utf8);
-            if (!tag.empty())
-                body += "</span>";
-        });
-    }
     std::string out;
-    out.reserve(body.size() + 4096);
-    if (options.fragment) {
-        out += "<pre class=\"tessaro\" style=\"";
-        out += kPreStyle;
-        out += "\">";
-        out += body;
-        out += "</pre>\n";
-        return out;
-    }
-    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>";
-    appendHtml(out, options.title, 0, int(options.title.size()),
-               detectEncoding(options.title).encoding == TextEncoding::Utf8);
-    out += "</title>\n<style>\npre.tessaro { ";
-    out += kPreStyle;
-    out += " }\n";
-    for (const std::string &name : classOrder)
-        out += "pre.tessaro .tx-" + name + " { " + cssFor(classLooks[name]) + " }\n";
-    out += "</style>\n</head>\n<body>\n<pre class=\"tessaro\">";
-    out += body;
-    out += "</pre>\n</body>\n</html>\n";
+    HtmlWriter w(options, [&](std::string_view piece) { out += piece; });
+    w.begin();
+    const bool utf8 = m.encoding() == TextEncoding::Utf8;
+    for (int p = 0; p < m.paragraphCount(); ++p)
+        w.paragraph(m, p, utf8);
+    w.end();
     return out;
 }
+
+// ---------------------------------------------------------------------------
+// ANSI
 
 namespace {
 
@@ -288,38 +341,157 @@ std::string sgrFor(const Look &l, AnsiColours colours)
 
 } // namespace
 
-std::string exportAnsi(const MemoText &m, AnsiColours colours)
+AnsiWriter::AnsiWriter(AnsiColours colours, OutputSink sink) : m_colours(colours), m_sink(std::move(sink))
+{
+    m_buffer.reserve(2 * kPiece);
+}
+
+void AnsiWriter::paragraph(const MemoText &m, int par, bool utf8)
 {
     const ByteTable &bt = bytes();
-    const bool utf8 = m.encoding() == TextEncoding::Utf8;
-    std::map<Look, std::string> sgr;
-    std::string out;
-    out.reserve(size_t(m.textLength()) * 2);
-    for (int p = 0; p < m.paragraphCount(); ++p) {
-        if (p)
-            out += '\n';
-        const std::string_view text = m.paragraphText(p);
-        bool coloured = false;
-        m.forEachRun(p, [&](int from, int to, const THighlightState &s) {
-            Look l = lookOf(s);
-            if (!l.plain() || coloured) {
-                auto it = sgr.find(l);
-                if (it == sgr.end())
-                    it = sgr.emplace(l, l.plain() ? std::string("\x1b[0m") : sgrFor(l, colours)).first;
-                out += it->second;
-                coloured = !l.plain();
+    if (!m_first)
+        m_buffer += '\n';
+    m_first = false;
+    const std::string_view text = m.paragraphText(par);
+    int current = -1;  // the look in effect: -1 or an index of a plain look, the terminal's own
+    m.forEachRunId(par, [&](int from, int to, uint32_t id) {
+        if (id >= m_sgrOf.size())
+            m_sgrOf.resize(size_t(id) + 1, -1);
+        if (m_sgrOf[id] < 0) {
+            const Look l = lookOf(m.state(id));
+            std::string sgr = l.plain() ? std::string() : sgrFor(l, m_colours);
+            auto it = std::find(m_sgr.begin(), m_sgr.end(), sgr);
+            if (it == m_sgr.end())
+                it = m_sgr.insert(m_sgr.end(), std::move(sgr));
+            m_sgrOf[id] = int(it - m_sgr.begin());
+        }
+        const int look = m_sgrOf[id];
+        const bool plain = m_sgr[size_t(look)].empty();
+        const bool wasPlain = current < 0 || m_sgr[size_t(current)].empty();
+        if (look != current && !(plain && wasPlain))
+            m_buffer += plain ? std::string_view("\x1b[0m") : std::string_view(m_sgr[size_t(look)]);
+        current = look;
+        for (int i = from; i < to;) {
+            if (utf8 && uint8_t(text[size_t(i)]) >= 0x80)
+                i += appendUtf8Char(m_buffer, text, i);
+            else
+                m_buffer += bt.text[uint8_t(text[size_t(i++)])];
+            if (m_buffer.size() >= kPiece) {
+                m_sink(m_buffer);
+                m_buffer.clear();
             }
-            for (int i = from; i < to;) {
-                if (utf8 && uint8_t(text[size_t(i)]) >= 0x80)
-                    i += appendUtf8Char(out, text, i);
-                else
-                    out += bt.text[uint8_t(text[size_t(i++)])];
-            }
-        });
-        if (coloured)
-            out += "\x1b[0m";
+        }
+    });
+    if (current >= 0 && !m_sgr[size_t(current)].empty())
+        m_buffer += "\x1b[0m";
+    if (m_buffer.size() >= kPiece) {
+        m_sink(m_buffer);
+        m_buffer.clear();
     }
+}
+
+void AnsiWriter::end()
+{
+    m_sink(m_buffer);
+    m_buffer.clear();
+}
+
+std::string exportAnsi(const MemoText &m, AnsiColours colours)
+{
+    std::string out;
+    AnsiWriter w(colours, [&](std::string_view piece) { out += piece; });
+    const bool utf8 = m.encoding() == TextEncoding::Utf8;
+    for (int p = 0; p < m.paragraphCount(); ++p)
+        w.paragraph(m, p, utf8);
+    w.end();
     return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reading and highlighting a paragraph at a time
+
+void highlightStream(MemoText &memo, const std::function<std::string_view()> &read,
+                     const std::function<void(const MemoText &, int)> &emit,
+                     const std::function<void(size_t)> &lineGrows, StreamBatch batch)
+{
+    // Paragraphs written since the last ones were forgotten: forgetting
+    // costs a little per call, so it waits for a batch.
+    int written = 0;
+    size_t writtenBytes = 0;
+    bool started = false;
+    // A paragraph is highlighted once the next one is there: the passes look
+    // at the next one's start state and treat the last paragraph apart.
+    auto add = [&](std::string text) {
+        if (!started) {
+            memo.loadFromBytes(text);
+            started = true;
+            return;
+        }
+        memo.appendParagraph(std::move(text));
+        const int p = memo.paragraphCount() - 2;
+        memo.prepareParagraph(p);
+        emit(memo, p);
+        writtenBytes += size_t(memo.paragraphLength(p));
+        if (++written >= batch.paragraphs || writtenBytes >= batch.bytes) {
+            memo.forgetParagraphs(p + 1);
+            written = 0;
+            writtenBytes = 0;
+        }
+    };
+
+    std::string line;  // a line begun in an earlier piece
+    size_t checkAt = size_t(1) << 20;
+    bool skipLf = false;  // a piece ended in CR: an LF after it belongs to it
+    for (std::string_view piece = read(); !piece.empty(); piece = read()) {
+        const char *const s = piece.data();
+        const size_t n = piece.size();
+        size_t i = 0;
+        if (skipLf && s[0] == '\n')
+            i = 1;
+        skipLf = false;
+        // The next CR and LF of the piece, each found once.
+        const char *cr = nullptr, *lf = nullptr;
+        while (i < n) {
+            if (!cr || cr < s + i)
+                cr = static_cast<const char *>(std::memchr(s + i, '\r', n - i));
+            if (!lf || lf < s + i)
+                lf = static_cast<const char *>(std::memchr(s + i, '\n', n - i));
+            if (!cr)
+                cr = s + n;
+            if (!lf)
+                lf = s + n;
+            const size_t j = size_t(std::min(cr, lf) - s);
+            if (j == n) {
+                line.append(s + i, n - i);
+                if (line.size() >= checkAt) {
+                    lineGrows(line.size());
+                    checkAt = line.size() + (size_t(1) << 20);
+                }
+                break;
+            }
+            if (line.empty()) {
+                add(std::string(s + i, j - i));
+            } else {
+                line.append(s + i, j - i);
+                lineGrows(line.size());
+                add(std::move(line));
+                line = std::string();
+                checkAt = size_t(1) << 20;
+            }
+            i = j + 1;
+            if (s[j] == '\r') {
+                if (i < n && s[i] == '\n')
+                    ++i;
+                else if (i == n)
+                    skipLf = true;
+            }
+        }
+    }
+    add(std::move(line));
+    // The last paragraph: nothing follows it.
+    const int last = memo.paragraphCount() - 1;
+    memo.prepareParagraph(last);
+    emit(memo, last);
 }
 
 } // namespace toolbox

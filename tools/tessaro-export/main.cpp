@@ -6,6 +6,7 @@
 
 #include "memorybudget.h"
 #include "outputfile.h"
+#include "sourcereader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,48 +43,16 @@ int usageError(const std::string &message)
     return 2;
 }
 
-// A job that would need more memory than the process may take: refused
-// before it starts, with the size that was too much.
+// A line that would need more memory than the process may take: refused
+// with the size of the input, before memory runs out.
 struct TooLarge {
     uint64_t bytes;
 };
 
-// Reading and highlighting a file takes about this many times its size.
-constexpr uint64_t kBytesPerInputByte = 16;
-
-void checkMemory(uint64_t bytes)
-{
-    if (bytes > toolbox::memoryLeft() / kBytesPerInputByte)
-        throw TooLarge{bytes};
-}
-
-// Reads a whole file or stream, refusing it as soon as it would not fit.
-std::string readInput(int fd, const std::string &name)
-{
-    std::string data;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        checkMemory(uint64_t(st.st_size));
-        data.reserve(size_t(st.st_size));
-    }
-    char buf[65536];
-    uint64_t checkedTo = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw std::system_error(errno, std::generic_category(), "cannot read " + name);
-        }
-        if (n == 0)
-            return data;
-        if (data.size() + size_t(n) > checkedTo) {
-            checkedTo = std::max<uint64_t>(2 * checkedTo, data.size() + size_t(n) + (1 << 20));
-            checkMemory(checkedTo);
-        }
-        data.append(buf, size_t(n));
-    }
-}
+// Highlighting and writing a line takes at most about this many times its
+// length (its text, its marks with room for the keyword pass's, the output
+// in pieces); the rest of the text takes a fixed amount.
+constexpr uint64_t kBytesPerLineByte = 24;
 
 } // namespace
 
@@ -150,45 +119,43 @@ static int run(int argc, char **argv)
         std::fprintf(stderr, "tessaro-export: cannot write %s: %s\n", outputName.c_str(), e.code().message().c_str());
         return 1;
     }
-    std::string data;
-    try {
-        data = readInput(fd, inputName);
-    } catch (const std::system_error &e) {
-        std::fprintf(stderr, "tessaro-export: cannot read %s: %s\n", inputName.c_str(), e.code().message().c_str());
-        return 1;
-    } catch (const TooLarge &t) {
-        std::fprintf(stderr, "tessaro-export: %s is too large (%llu MB)\n", inputName.c_str(),
-                     (unsigned long long)((t.bytes + 500000) / 1000000));
-        return 1;
-    }
-    if (fd != STDIN_FILENO)
-        ::close(fd);
+
     TOOPHighlighter h;
     if (!builtIn)
         h.LoadEditorDesign();
     MemoText memo;
     memo.setHighlighter(&h);
-    // The file's encoding, found as the editor finds it.
-    const DetectedEncoding encoding = detectEncoding(data);
-    memo.setEncoding(encoding.encoding);
-    memo.loadFromBytes(encoding.byteOrderMark ? std::string_view(data).substr(kUtf8Bom.size()) : std::string_view(data));
-    data.clear();
-    data.shrink_to_fit();
-    memo.prepareAll();
-
-    std::string result;
-    if (ansi) {
-        result = exportAnsi(memo, trueColour ? AnsiColours::TrueColour : AnsiColours::Terminal);
-    } else {
-        HtmlOptions options;
-        options.title = input == "-" ? "stdin" : input.substr(input.find_last_of('/') + 1);
-        options.fragment = fragment;
-        options.className = &TOOPHighlighter::ClassName;
-        result = exportHtml(memo, options);
-    }
+    SourceReader reader(fd, inputName);
+    // Until a byte of 0x80 or above comes, the text reads alike in either
+    // encoding; the first one settles it for the whole input.
+    auto utf8 = [&] { return reader.highBytesSeen() && reader.encoding() == TextEncoding::Utf8; };
+    auto sink = [&](std::string_view piece) { out->write(piece); };
+    auto lineGrows = [&](size_t bytes) {
+        if (uint64_t(bytes) > memoryLeft() / kBytesPerLineByte)
+            throw TooLarge{reader.fileSize() ? reader.fileSize() : reader.position()};
+    };
     try {
-        out->write(result);
+        if (ansi) {
+            AnsiWriter w(trueColour ? AnsiColours::TrueColour : AnsiColours::Terminal, sink);
+            highlightStream(memo, [&] { return reader.next(); }, [&](const MemoText &m, int p) { w.paragraph(m, p, utf8()); },
+                            lineGrows);
+            w.end();
+        } else {
+            HtmlWriter w(pascalHtmlOptions(h, input == "-" ? "stdin" : input.substr(input.find_last_of('/') + 1), fragment),
+                         sink);
+            w.begin();
+            highlightStream(memo, [&] { return reader.next(); }, [&](const MemoText &m, int p) { w.paragraph(m, p, utf8()); },
+                            lineGrows);
+            w.end();
+        }
         out->commit();
+    } catch (const TooLarge &t) {
+        std::fprintf(stderr, "tessaro-export: %s is too large (%llu MB)\n", inputName.c_str(),
+                     (unsigned long long)((t.bytes + 500000) / 1000000));
+        return 1;
+    } catch (const EReadError &e) {
+        std::fprintf(stderr, "tessaro-export: cannot read %s: %s\n", inputName.c_str(), e.code().message().c_str());
+        return 1;
     } catch (const std::system_error &e) {
         std::fprintf(stderr, "tessaro-export: cannot write %s: %s\n", outputName.c_str(), e.code().message().c_str());
         return 1;

@@ -459,4 +459,11 @@ const char *TOOPHighlighter::ClassName(const THighlightState &s)
     }
 }
 
+std::vector<std::pair<const char *, const THighlightInfo *>> TOOPHighlighter::NamedClasses() const
+{
+    return {{"keyword", &m_keywordsOOP},         {"asm-keyword", &m_keywordsASM},     {"asm", &m_asmHighlight},
+            {"string", &m_strings},              {"comment-line", &m_commentSingleLine}, {"comment-brace", &m_commentBrace},
+            {"comment-paren", &m_commentParAst}, {"directive", &m_directives},         {"number", &m_numbers}};
+}
+
 } // namespace toolbox

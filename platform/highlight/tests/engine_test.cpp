@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
 using namespace toolbox;
 
 namespace {
@@ -299,4 +303,57 @@ TEST(HighlightStartStopPass, RunsOfRangesThatStopAtOnce)
     EXPECT_EQ(marks(2), want2);
     EXPECT_EQ(contexts(m, 2), std::string(40, '3') + "..");
     EXPECT_EQ(contexts(m, 0), ".." + std::string(22, '6') + "." + std::string(22, '3') + "..");
+}
+
+namespace {
+
+// The look and scopes of every character, paragraph by paragraph.
+std::vector<std::string> statesOf(const MemoText &m, int par)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < m.paragraphLength(par); ++i)
+        out.push_back(hltest::describe(m.stateAtChar(par, i)));
+    return out;
+}
+
+} // namespace
+
+// A text highlighted a paragraph at a time, forgetting every paragraph once
+// it is done, ends as the whole text does: the marks kept of the forgotten
+// ones are those a restore walk stops at, however deep the ranges nest over
+// line ends.
+TEST(HighlightStartStopPass, ForgottenParagraphsKeepWhatLaterPassesReach)
+{
+    TestHighlighter h;
+    h.keys.AddStartStopKey("[", "]", 0, 0, 1, 0, 0, 0, false, 0, 0, 0, 0, 0);
+    h.keys.AddStartStopKey("<", ">", 0, 0, 2, 0, 0, 0, false, 0, 0, 0, 0, 1);
+    h.keys.AddStartStopKey("{", "}", 0, 0, 3, 0, 0, 0, false, 0, 0, 0, 0, 2);
+    h.keys.AddStartStopKey("'", "'", 0, 0, 4, 0, 0, 0, true, 0, 0, 0, 0, 3);
+    unsigned seed = 7;
+    if (const char *env = std::getenv("HIGHLIGHT_SEED"))
+        seed = unsigned(std::strtoul(env, nullptr, 10));
+    std::printf("HIGHLIGHT_SEED=%u\n", seed);
+    std::mt19937 rng(seed);
+    std::vector<std::string> texts{"[a\r\n<b\r\n{c\r\n}d\r\n>e\r\n]f", "[<{\r\n}>\r\n<{'x\r\n}\r\n>]x"};
+    const char *const tokens[] = {"[", "]", "<", ">", "{", "}", "'", "x", "\r\n", "\r\n"};
+    for (int t = 0; t < 300; ++t) {
+        std::string text;
+        for (int i = int(rng() % 40); i > 0; --i)
+            text += tokens[rng() % std::size(tokens)];
+        texts.push_back(text);
+    }
+    for (const std::string &text : texts) {
+        MemoText whole;
+        whole.setHighlighter(&h);
+        whole.loadFromBytes(text);
+        whole.prepareAll();
+        MemoText part;
+        part.setHighlighter(&h);
+        part.loadFromBytes(text);
+        for (int p = 0, kept = 0; p < whole.paragraphCount(); ++p) {
+            part.prepareParagraph(kept);
+            EXPECT_EQ(statesOf(part, kept), statesOf(whole, p)) << "paragraph " << p << " of " << text;
+            kept = part.forgetParagraphs(kept + 1);
+        }
+    }
 }

@@ -190,6 +190,11 @@ std::string MemoText::textBetween(TextPos from, TextPos to) const
     std::string out;
     if (to < from)
         std::swap(from, to);
+    // One allocation for the whole text, however long.
+    size_t size = 2 * size_t(to.par - from.par);
+    for (int p = from.par; p <= to.par; ++p)
+        size += m_pars[size_t(p)].text.size();
+    out.reserve(size - size_t(from.off) - (m_pars[size_t(to.par)].text.size() - size_t(to.off)));
     for (int p = from.par; p <= to.par; ++p) {
         const std::string &t = m_pars[size_t(p)].text;
         size_t a = p == from.par ? size_t(from.off) : 0;
@@ -270,6 +275,67 @@ void MemoText::loadFromBytes(std::string_view bytes)
     for (TPlusNavigator *nav : m_live)
         nav->setParOffset(0, 0);
     notifyReplaced(0, oldCount, paragraphCount());
+}
+
+void MemoText::appendParagraph(std::string text)
+{
+    const int last = paragraphCount() - 1;
+    m_pars.emplace_back().text = std::move(text);
+    // Nothing before the end changed: what the highlighter keeps stays good.
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, last, paragraphLength(last), 1);
+    notifyReplaced(last + 1, 0, 1);
+}
+
+int MemoText::forgetParagraphs(int count)
+{
+    count = std::clamp(count, 0, paragraphCount() - 1);
+    if (count == 0)
+        return 0;
+    if (m_pending.par >= 0 && m_pending.par < count)
+        dropPending();
+    // From the last mark back, newest first. The first mark of a text has
+    // the plain state before it, the lowest level: every walk ends there at
+    // the latest.
+    struct Kept {
+        uint32_t before, state;
+    };
+    std::vector<Kept> kept;
+    int lowest = kScopeDepth;  // the lowest level before a kept mark
+    for (int p = count - 1; p >= 0; --p) {
+        const MemoParagraph &P = m_pars[size_t(p)];
+        for (size_t j = P.marks.size(); j-- > 0;) {
+            const Kept k{j > 0 ? P.marks[j - 1].state : P.startState, P.marks[j].state};
+            const int level = stateRef(k.before).level();
+            if (kept.empty() || level < lowest) {
+                kept.push_back(k);
+                lowest = level;
+            }
+        }
+    }
+    const int k = int(kept.size());
+    std::vector<MemoParagraph> summary(static_cast<size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        MemoParagraph &P = summary[size_t(i)];
+        const Kept &x = kept[size_t(k - 1 - i)];
+        P.marks.assign(1, MemoMark{0, x.state});
+        P.startState = x.before;
+        P.flags = pfAllFlags;
+    }
+    m_pars.erase(m_pars.begin(), m_pars.begin() + count);
+    m_pars.insert(m_pars.begin(), std::make_move_iterator(summary.begin()), std::make_move_iterator(summary.end()));
+    const int delta = k - count;
+    if (m_pending.par >= 0)
+        m_pending.par += delta;
+    for (TPlusNavigator *nav : m_live)
+        nav->m_par = std::max(0, nav->m_par + delta);
+    parsedUpTo = std::max(-1, parsedUpTo + delta);
+    relayoutUpTo = std::max(-1, relayoutUpTo + delta);
+    m_startsValid = 0;
+    if (m_highlighter)
+        m_highlighter->ParagraphsChanged(*this, 0, 0, delta);
+    notifyReplaced(0, count, k);
+    return k;
 }
 
 std::string MemoText::saveToBytes(bool discardTrailingSpaces) const

@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QScreen>
+#include <QTextLayout>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -148,10 +153,85 @@ ModalResult Dialogs::message(QWidget *parent, const QString &text, MsgDlgType ty
     return messageBox(parent, r);
 }
 
+namespace {
+
+// The lines a label shows for `text` at `width` pixels: each line end of the
+// text is kept, and words wrap as a label wraps them.
+QStringList wrappedLines(const QString &text, const QFont &font, int width)
+{
+    QStringList out;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const int first = int(out.size());
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out << paragraph.mid(line.textStart(), line.textLength());
+        }
+        layout.endLayout();
+        if (int(out.size()) == first)
+            out << QString();
+        // The space a line was broken at is not part of what it shows.
+        for (int i = first; i + 1 < int(out.size()); ++i)
+            while (out[i].endsWith(QLatin1Char(' ')))
+                out[i].chop(1);
+    }
+    return out;
+}
+
+int widestLine(const QStringList &lines, const QFontMetrics &metrics)
+{
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+} // namespace
+
+void fitMessageText(QMessageBox &box, int maxBoxWidth)
+{
+    // QMessageBox wraps beyond a fixed 500 pixels and then makes the box only
+    // as wide as that, whatever the screen: a one-sentence question loses its
+    // last word to a line of its own. The text is broken here instead, and
+    // the label is kept at least as wide as its widest line, so the box never
+    // wraps it again.
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout())
+        return;
+    const QFontMetrics metrics(label->font());
+    // What the box takes beside its text: icon, spacing and margins.
+    constexpr int probe = 4000;
+    label->setMinimumWidth(probe);
+    const int besideText = box.layout()->totalMinimumSize().width() - probe;
+    const int room = std::max(metrics.averageCharWidth() * 10, maxBoxWidth - besideText);
+
+    const QString text = label->text();
+    QStringList lines = wrappedLines(text, label->font(), room);
+    // The narrowest width that needs no more lines gives even lines.
+    int lo = 1, hi = room;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (wrappedLines(text, label->font(), mid).size() <= lines.size())
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    lines = wrappedLines(text, label->font(), hi);
+    box.setText(lines.join(QLatin1Char('\n')));
+    // A pixel to spare: the label lays the lines out with the same font.
+    label->setMinimumWidth(widestLine(lines, metrics) + 1);
+}
+
 ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request)
 {
     QMessageBox box(parent);
     box.setWindowTitle(request.caption.isEmpty() ? defaultCaption(request.type) : request.caption);
+    // Messages are text: a path with "<" in it must not turn into markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     switch (request.type) {
     case MsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -171,6 +251,8 @@ ModalResult QtDialogs::messageBox(QWidget *parent, const MessageRequest &request
         if (resultOf(b) == esc)
             box.setEscapeButton(button);
     }
+    if (QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        fitMessageText(box, screen->availableGeometry().width() / 2);
     box.exec();
     for (const auto &[button, b] : made)
         if (box.clickedButton() == button)

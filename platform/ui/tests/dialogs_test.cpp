@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -116,6 +117,62 @@ TEST(QtDialogs, MessageBoxShowsRequestedButtons)
     toolbox::testing::whenModal<QMessageBox>(
         [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); }); // the default button
     EXPECT_EQ(dialogs.messageBox(nullptr, r), mrNo);
+}
+
+// A message box's text keeps to lines as wide as it needs, the box within its
+// limit; wrapped text is spread evenly, never a last word alone on a line.
+TEST(QtDialogs, MessageTextTakesTheWidthItNeeds)
+{
+    const QString question =
+        QStringLiteral("Trovix for Borland Delphi 3.0 will be installed on your machine. Continue?");
+    const QString twoFailures = QStringLiteral(
+        "Cannot delete file \"/opt/Delphi 3/BIN/TROVIX3.DLL\": Is a directory\n"
+        "Cannot delete file \"/opt/Delphi 3/BIN/trovix3read.txt\": Is a directory");
+    struct Case {
+        const char *name;
+        QString text;
+        int maxBoxWidth;
+        int lines; // 1 per line end of the text: it fits unwrapped
+    };
+    const Case cases[] = {
+        {"question with room", question, 760, 1},
+        {"question in a narrow box", question, 400, 2},
+        {"line ends kept", twoFailures, 760, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("Trovix"));
+        box.setIcon(QMessageBox::Question);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(c.text);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        fitMessageText(box, c.maxBoxWidth);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->font());
+        const QStringList lines = box.text().split(QLatin1Char('\n'));
+
+        EXPECT_EQ(lines.size(), c.lines);
+        QString joined = box.text();
+        if (c.lines > 1 && !c.text.contains(QLatin1Char('\n')))
+            joined.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        EXPECT_EQ(joined, c.text) << "only spaces become line ends";
+        EXPECT_LE(box.width(), c.maxBoxWidth);
+        // The label shows the lines as they are: each fits, and it is as tall
+        // as their number (a label that wrapped again would be taller).
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        EXPECT_LT(label->height(), (c.lines + 1) * metrics.lineSpacing());
+        // Even lines: the last is no shorter than half the first.
+        if (lines.size() > 1 && !c.text.contains(QLatin1Char('\n')))
+            EXPECT_GE(2 * metrics.horizontalAdvance(lines.last()), metrics.horizontalAdvance(lines.first()))
+                << lines.join(QLatin1Char('|')).toStdString();
+        box.hide();
+    }
 }
 
 // OK in the font dialog without a change gives back the very font it was

@@ -1,11 +1,15 @@
 #include "exporter.h"
 #include "outputfile.h"
+#include "sourcereader.h"
 #include "toolbox/highlight/oophilit.h"
 #include "toolbox/testing.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -37,14 +41,7 @@ struct Highlighted {
         m.loadFromBytes(text);
         m.prepareAll();
     }
-    std::string html(bool fragment = false)
-    {
-        HtmlOptions o;
-        o.title = "a<b>.pas";
-        o.fragment = fragment;
-        o.className = &TOOPHighlighter::ClassName;
-        return exportHtml(m, o);
-    }
+    std::string html(bool fragment = false) { return exportHtml(m, pascalHtmlOptions(h, "a<b>.pas", fragment)); }
 };
 
 const char kPreStyle[] =
@@ -58,13 +55,18 @@ TEST(TessaroExport, HtmlPageWithScopedStylesAndNamedClasses)
     const std::string html = x.html();
     EXPECT_NE(html.find("<title>a&lt;b&gt;.pas</title>"), std::string::npos);
     // One rule for the pre and one per class, all under pre.tessaro: nothing
-    // else of a host page changes.
+    // else of a host page changes. The rules come first, before the text
+    // that uses them is known: all nine classes, as the highlighter has them.
     const std::string style = html.substr(html.find("<style>\n") + 8, html.find("</style>") - html.find("<style>\n") - 8);
     EXPECT_EQ(style, std::string("pre.tessaro { ") + kPreStyle + " }\n"
                      "pre.tessaro .tx-keyword { font-weight:bold;color:#008080; }\n"
+                     "pre.tessaro .tx-asm-keyword { font-weight:bold; }\n"
+                     "pre.tessaro .tx-asm { color:#800080; }\n"
                      "pre.tessaro .tx-string { font-style:italic;color:#808000; }\n"
-                     "pre.tessaro .tx-comment-brace { font-style:italic;color:#000080; }\n"
                      "pre.tessaro .tx-comment-line { font-style:italic;color:#000080; }\n"
+                     "pre.tessaro .tx-comment-brace { font-style:italic;color:#000080; }\n"
+                     "pre.tessaro .tx-comment-paren { font-style:italic;color:#000080; }\n"
+                     "pre.tessaro .tx-directive { font-style:italic;color:#800000; }\n"
                      "pre.tessaro .tx-number { color:#FF0000; }\n");
     // The last line of the text (empty after the final line break) adds no
     // line; undefined bytes become U+FFFD, never C1 controls.
@@ -113,6 +115,156 @@ TEST(TessaroExport, AnsiTerminalPaletteAndTrueColour)
     EXPECT_EQ(exportAnsi(c.m), "\xef\xbf\xbd\xef\xbf\xbd\n");
 }
 
+// Neighbouring stretches that look alike make one span (a line of '' or {}
+// would otherwise take twenty times its size); a line closes its own span.
+// A text drawn otherwise than its class carries its own style.
+TEST(TessaroExport, StretchesThatLookAlikeShareASpan)
+{
+    Highlighted x("'it''s' {a}{b}(*c*) $1$2 x{\r\n}{} begin end\r\n");
+    EXPECT_EQ(bodyOf(x.html()), "<span class=\"tx-string\">'it''s'</span> "
+                                "<span class=\"tx-comment-brace\">{a}{b}</span><span class=\"tx-comment-paren\">(*c*)</span> "
+                                "<span class=\"tx-number\">$1$2</span> x<span class=\"tx-comment-brace\">{</span>\n"
+                                "<span class=\"tx-comment-brace\">}{}</span> <span class=\"tx-keyword\">begin</span> "
+                                "<span class=\"tx-keyword\">end</span>\n");
+    EXPECT_EQ(exportAnsi(x.m), "\x1b[0;3;33m'it''s'\x1b[0m \x1b[0;3;34m{a}{b}(*c*)\x1b[0m \x1b[0;91m$1$2\x1b[0m "
+                               "x\x1b[0;3;34m{\x1b[0m\n\x1b[0;3;34m}{}\x1b[0m \x1b[0;1;36mbegin\x1b[0m \x1b[0;1;36mend\x1b[0m\n");
+    TKeywordFormat f = x.h.Keywords().GetKeywordFormat(3);  // begin, now not bold
+    f.Style = 0;
+    x.h.Keywords().SetKeywordFormat(3, f);
+    x.m.resetHighlighting();
+    x.m.prepareAll();
+    EXPECT_NE(x.html().find("<span class=\"tx-keyword\" style=\"color:#008080;\">begin</span> "
+                            "<span class=\"tx-keyword\">end</span>"),
+              std::string::npos);
+}
+
+namespace {
+
+// The text highlighted a paragraph at a time from pieces of `piece` bytes,
+// forgetting every `batch` paragraphs; the most paragraphs held at once.
+std::string streamed(const std::string &text, size_t piece, int batch, int *held = nullptr)
+{
+    TOOPHighlighter h;
+    h.LoadEditorDesign();
+    MemoText m;
+    m.setHighlighter(&h);
+    std::string out;
+    HtmlWriter w(pascalHtmlOptions(h, "t", false), [&](std::string_view s) { out += s; });
+    w.begin();
+    size_t at = 0;
+    int most = 0;
+    highlightStream(
+        m,
+        [&] {
+            std::string_view s = std::string_view(text).substr(std::min(at, text.size()), piece);
+            at += s.size();
+            return s;
+        },
+        [&](const MemoText &memo, int p) {
+            most = std::max(most, memo.paragraphCount());
+            w.paragraph(memo, p, false);
+        },
+        [](size_t) {}, {batch, size_t(1) << 20});
+    w.end();
+    if (held)
+        *held = most;
+    return out;
+}
+
+std::string whole(const std::string &text)
+{
+    Highlighted x(text);
+    return exportHtml(x.m, pascalHtmlOptions(x.h, "t", false));
+}
+
+} // namespace
+
+// Highlighting a paragraph at a time, forgetting the paragraphs written,
+// gives what highlighting the whole text gives: ranges over line ends and
+// their restore states far back, line ends of every kind, also split
+// between two pieces.
+TEST(TessaroExport, StreamedEqualsWhole)
+{
+    const std::string texts[] = {
+        "",
+        "\r\n",
+        "begin\r\n  x := 'a''b'; { c\r\n d } y := $1F;\r\nend.",
+        "asm\r\n mov eax, 1 { end\r\n } 'end' // end\r\n xor eax, eax\r\nend; and\r\n",
+        "{\r\n}{\r\n}{\r\n}{\r\n}\r\nbegin",
+        "(* a\r\n\r\n\r\n (* b *) c\r\nd *) end",
+        "asm (* x\r\n*) end {$I x}\r\n'open\r\nbegin 'a\rb\nc\r\r\n\n'",
+        "asm{$I}\r\nmov{x}\r\n{\r\n'\r\n}end\r\nx",
+        "x := 1\r\n$\r\n1\r\n'\r\n//\r\n{",
+    };
+    for (const std::string &text : texts) {
+        const std::string expected = whole(text);
+        for (size_t piece : {1, 2, 3, 7, 4096})
+            for (int batch : {1, 2, 256})
+                EXPECT_EQ(streamed(text, piece, batch), expected) << "piece " << piece << ", batch " << batch << ": " << text;
+    }
+}
+
+// Random texts of the constructs that nest, restore and run over line ends.
+TEST(TessaroExport, StreamedEqualsWholeOnRandomTexts)
+{
+    unsigned seed = 20261213;
+    if (const char *env = std::getenv("EXPORT_SEED"))
+        seed = unsigned(std::strtoul(env, nullptr, 10));
+    std::printf("EXPORT_SEED=%u\n", seed);
+    std::mt19937 rng(seed);
+    const char *const tokens[] = {"{", "}", "(*", "*)", "'", "''", "//", "{$I ", "asm ", "end", " end;", " mov ",
+                                  " and ", "$1F", " 1", "x", " ", ";", "\r\n", "\n", "\r", "\r\n", "begin ", "AND "};
+    for (int t = 0; t < 400; ++t) {
+        std::string text;
+        const int n = int(rng() % 60);
+        for (int i = 0; i < n; ++i)
+            text += tokens[rng() % std::size(tokens)];
+        const std::string expected = whole(text);
+        const size_t piece = 1 + rng() % 9;
+        EXPECT_EQ(streamed(text, piece, 1), expected) << "piece " << piece << ": " << text;
+        EXPECT_EQ(streamed(text, 4096, 3), expected) << text;
+    }
+}
+
+// What the memo holds while streaming does not grow with the text: a
+// comment closed and opened on every line, a range open over all of them.
+TEST(TessaroExport, StreamingHoldsAFewParagraphs)
+{
+    std::string text = "asm\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += i % 2 ? "}{\r\n" : "mov { x\r\n";
+    text += "} end";
+    int held = 0;
+    EXPECT_EQ(streamed(text, 100, 16, &held), whole(text));
+    EXPECT_LE(held, 16 + 20);
+}
+
+// UTF-8 is checked a piece at a time: a character may be cut between pieces.
+TEST(TessaroExport, Utf8CheckAcrossPieces)
+{
+    struct Case {
+        std::string bytes;
+        bool valid, multiByte;
+    } cases[] = {
+        {"plain", true, false},
+        {"\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", true, true},
+        {"\xC3", false, true},              // cut off at the end
+        {"\xC3\x28", false, true},          // no continuation
+        {"\xE0\x80\x80", false, true},      // overlong
+        {"\xED\xA0\x80", false, true},      // a surrogate
+        {"\xE9t\xE9", false, true},         // Windows-1252
+        {"\xF0\x9F\x98\x80\x80", false, true},
+    };
+    for (const Case &c : cases)
+        for (size_t piece : {1, 2, 3, 64}) {
+            Utf8Check check;
+            for (size_t i = 0; i < c.bytes.size(); i += piece)
+                check.feed(reinterpret_cast<const unsigned char *>(c.bytes.data()) + i, std::min(piece, c.bytes.size() - i));
+            EXPECT_EQ(check.valid(), c.valid) << piece << " " << c.bytes;
+            EXPECT_EQ(check.valid() && check.multiByte(), c.valid && c.multiByte) << piece << " " << c.bytes;
+        }
+}
+
 // The program itself: standard streams, option errors.
 TEST(TessaroExport, CommandLine)
 {
@@ -147,6 +299,33 @@ TEST(TessaroExport, CommandLine)
     EXPECT_NE(toolbox::testing::readAll(dir.file("out")).find("{\xC3\xA4 \xC3\x90\xE2\x80\x93}"), std::string::npos);
     EXPECT_EQ(run("missing.pas", ""), 1);
     EXPECT_EQ(toolbox::testing::readAll(dir.file("err")), "tessaro-export: cannot read missing.pas: No such file or directory\n");
+}
+
+// The encoding is that of the whole input, though the first line is written
+// before the last is read: a byte far on that is no UTF-8 makes the first
+// line Windows-1252, from a file and from a pipe.
+TEST(TessaroExport, EncodingOfTheWholeInputDecidesTheFirstLine)
+{
+    toolbox::testing::TempDir dir;
+    const std::string exe = TESSARO_EXPORT_EXE;
+    std::string filler;
+    while (filler.size() < 700'000)
+        filler += "x\r\n";
+    struct Case {
+        std::string last;
+        std::string firstLine;
+    } cases[] = {{"\xD0\x96", "\xC3\xA4"}, {"\xE4", "\xC3\x83\xC2\xA4"}};
+    for (const Case &c : cases) {
+        toolbox::testing::writeAll(dir.file("in"), "\xC3\xA4\r\n" + filler + c.last);
+        for (const std::string how : {"< in", "cat in |"}) {
+            const std::string cmd = how == "< in" ? "cd '" + dir.path() + "' && '" + exe + "' --ansi - < in > out"
+                                                  : "cd '" + dir.path() + "' && cat in | '" + exe + "' --ansi - > out";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            const std::string out = toolbox::testing::readAll(dir.file("out"));
+            EXPECT_EQ(out.substr(0, out.find('\n')), c.firstLine) << how;
+            EXPECT_EQ(out.size(), c.firstLine.size() + 1 + filler.size() / 3 * 2 + 2) << how;
+        }
+    }
 }
 
 namespace {
@@ -232,6 +411,30 @@ TEST(TessaroExport, TooLargeInputIsRefused)
     const std::string err = toolbox::testing::readAll(dir.file("stderr"));
     EXPECT_TRUE(err.starts_with("tessaro-export: /dev/zero is too large (") && err.ends_with(" MB)\n")) << err;
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"big.pas", "stderr", "stdout"}));
+}
+
+// The text is read, highlighted and written a line at a time: twice as much
+// input as the process may have memory goes through, from a pipe.
+TEST(TessaroExport, MemoryHoldsALineNotTheText)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not suit the address sanitizer";
+#endif
+    toolbox::testing::TempDir dir;
+    const std::string line = "begin x := 'a'; { c } end; // d";
+    const int lines = 600'000;  // 19 MB
+    const std::string cmd = "cd '" + dir.path() + "' && ulimit -v 16384 && yes \"" + line + "\" | head -n " +
+                            std::to_string(lines) + " | '" + TESSARO_EXPORT_EXE + "' - -o out.html 2> err";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << toolbox::testing::readAll(dir.file("err"));
+    const std::string html = toolbox::testing::readAll(dir.file("out.html"));
+    const std::string markup = "<span class=\"tx-keyword\">begin</span> x := <span class=\"tx-string\">'a'</span>; "
+                               "<span class=\"tx-comment-brace\">{ c }</span> <span class=\"tx-keyword\">end</span>; "
+                               "<span class=\"tx-comment-line\">// d</span>\n";
+    const std::string body = bodyOf(html);
+    ASSERT_EQ(body.size(), lines * markup.size());
+    EXPECT_EQ(body.substr(0, markup.size()), markup);
+    EXPECT_EQ(body.substr(body.size() - markup.size()), markup);
+    EXPECT_EQ(size_t(std::count(body.begin(), body.end(), '\n')), size_t(lines));
 }
 
 // -o onto a file the user may not write is refused as cp refuses it, and

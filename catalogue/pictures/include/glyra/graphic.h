@@ -1,6 +1,7 @@
 #pragma once
 // A picture made ready to draw: a bitmap's or the chosen icon image's pixels,
 // or a metafile's checked records. Decoded once, drawn many times.
+#include "glyra/iconformat.h"
 #include "glyra/metaformat.h"
 #include "glyra/picture.h"
 
@@ -41,6 +42,10 @@ private:
     std::string m_metafile;
     TMetafileInfo m_info;
 };
+
+// The pixels of one image of an icon file (PNG or DIB with its mask as
+// transparency); throws EInvalidGraphic with "Icon image is not valid".
+QImage DecodeIconImage(const TIconImage &image);
 
 // A new image of the graphic's size filled with colour and the graphic drawn
 // on it at 0,0 (for icons and metafiles).

@@ -88,10 +88,6 @@ public:
     int ErrorCode;
 };
 
-// The last search, library-wide: lines scanned and milliseconds taken.
-inline std::atomic<int64_t> TotalLines{0};
-inline std::atomic<uint32_t> ElapsedTicks{0};
-
 // A file's bytes for a scan in pieces: read from the start in pieces, and a
 // range read again where a line is longer than a piece.
 class TTextSource {
@@ -270,6 +266,10 @@ public:
     // or empty.
     const std::string &ErrorFile() const { return FailedFile; }
     size_t Delivered = 0; // entries handed to the view so far
+    // This search's lines scanned (each file's line counter, summed) and the
+    // milliseconds its file loop took; each engine counts its own.
+    int64_t LinesSearched() const { return TotalLines; }
+    uint32_t TicksTaken() const { return ElapsedTicks; }
 
 private:
     struct FileOutcome;
@@ -293,6 +293,10 @@ private:
     std::string Error;
     std::string FailedFile;
     std::atomic<bool> Stop{false};
+    // Written by the search's thread; read in SearchFinished, which that
+    // thread waits for.
+    int64_t TotalLines = 0;
+    uint32_t ElapsedTicks = 0;
 };
 
 } // namespace trovix

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace toolbox {
 
@@ -117,6 +119,9 @@ public:
     // "comment-brace", "comment-paren", "directive", "number"), or nullptr
     // for code text.
     static const char *ClassName(const THighlightState &s);
+    // The nine classes with the names ClassName gives their text, in the
+    // order of the properties below.
+    std::vector<std::pair<const char *, const THighlightInfo *>> NamedClasses() const;
 
     // The nine classes; setting one assigns the values to the held object.
     THighlightInfo &KeywordsOOP() { return m_keywordsOOP; }

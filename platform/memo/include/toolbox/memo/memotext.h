@@ -167,6 +167,22 @@ public:
     }
     static std::string_view breakBytes(LineBreak b);
 
+    // ---- a text read a paragraph at a time ----------------------------------
+    // For a text too large to hold at once (an export): paragraphs are added
+    // at the end as they are read, and those highlighted and written out are
+    // forgotten, so that memory holds a few paragraphs and not the text.
+    // Adds a paragraph at the end, not highlighted yet.
+    void appendParagraph(std::string text);
+    // Forgets paragraphs [0, count), which must be highlighted. Of their marks
+    // it keeps only those a pass can still reach from later paragraphs: the
+    // last one (a range going on) and each mark whose preceding state has a
+    // lower level than that of every later mark (where a restore walk may
+    // stop). Each kept mark stands alone in an empty paragraph whose start
+    // state is the state before it, so that the walks see what they saw
+    // before. Returns how many paragraphs now come before the old paragraph
+    // `count`.
+    int forgetParagraphs(int count);
+
     // ---- editing (each runs the highlighting hooks afterwards) -------------
     // Inserts bytes (CR, LF, CR LF start new paragraphs); returns the end of
     // the inserted text. Marks at `at` stay before the inserted text.

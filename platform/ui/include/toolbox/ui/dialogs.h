@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -158,6 +159,12 @@ public:
     bool browseFolder(QWidget *parent, const QString &caption, QString &folder) override;
     bool calculate(QWidget *parent, CalculatorRequest &request) override;
 };
+
+// Lays out a message box's text on lines no wider than they need, the box no
+// wider than maxBoxWidth (QtDialogs gives half the screen it opens on). Text
+// that must wrap is spread evenly over its lines, so that no last word stands
+// alone on one. Call it once the box has its text, icon and buttons.
+void fitMessageText(QMessageBox &box, int maxBoxWidth);
 
 // The dialogs the running program uses (a QtDialogs unless replaced).
 Dialogs &defaultDialogs();
